@@ -1,0 +1,3 @@
+#include "app/program.h"
+
+int runProgram(int, char**) { return 0; }

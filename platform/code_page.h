@@ -1,0 +1,18 @@
+#pragma once
+// Character conversions of the console. The program's ANSI code page is
+// Windows-1252 and its OEM (console) code page is code page 850.
+
+#include <cstddef>
+#include <string>
+
+// Replaces each of the `length` bytes at `bytes` by its lower-case form in
+// Windows-1252; a byte without one stays unchanged.
+void lowerCaseAnsi(char* bytes, std::size_t length);
+
+// The same, upper case.
+void upperCaseAnsi(char* bytes, std::size_t length);
+
+// Replaces each byte of `text`, a Windows-1252 text, by the code page 850 byte
+// for the same character. The length never changes; a character that code
+// page 850 lacks becomes '?'.
+void ansiToOem(std::string& text);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The full path of the running program's file, with symlinks resolved, so that
+// a program started through a link or from another directory names its real
+// file. Empty when the system cannot tell.
+std::string runningExecutablePath();

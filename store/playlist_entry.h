@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+// One played song. All three fields are raw bytes as scraped; nothing converts
+// them.
+//
+// A record in the store file is three length-prefixed byte strings, with no
+// terminator, padding or checksum:
+//
+//   offset      size  content
+//   0           4     T, length of `time`, unsigned 32-bit little-endian
+//   4           T     bytes of `time`
+//   4+T         4     A, length of `artist`
+//   8+T         A     bytes of `artist`
+//   8+T+A       4     S, length of `title`
+//   12+T+A      S     bytes of `title`
+//
+// The file is the plain concatenation of records, oldest first.
+struct PlaylistEntry {
+  PlaylistEntry() = default;
+  PlaylistEntry(const std::string& time, const std::string& artist, const std::string& title);
+
+  // Writes one record to a binary stream; checks nothing.
+  void writeTo(std::ostream& out) const;
+
+  // Reads one record. True only when the whole record was read; after false
+  // the entry's content is not to be used.
+  bool readFrom(std::istream& in);
+
+  std::string time;
+  std::string artist;
+  std::string title;
+};
+
+bool operator==(const PlaylistEntry& a, const PlaylistEntry& b);
+
+void putFixed32(std::ostream& out, std::uint32_t value);
+// Reads 4 bytes little-endian; false when the stream came up short.
+bool getFixed32(std::istream& in, std::uint32_t& value);
