@@ -1,0 +1,185 @@
+#include "store/playlist_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "platform/file_replace.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
+  std::ostringstream out(std::ios::binary);
+  for (const PlaylistEntry& entry : entries) entry.writeTo(out);
+  return out.str();
+}
+
+std::vector<PlaylistEntry> numberedEntries(int first, int count) {
+  std::vector<PlaylistEntry> entries;
+  for (int i = first; i < first + count; ++i) {
+    entries.emplace_back("t" + std::to_string(i), "artist " + std::to_string(i), "song");
+  }
+  return entries;
+}
+
+class PlaylistStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { checkDuplicates = true; }
+  std::string storePath() const { return dir.file("playlists"); }
+  TempDir dir;
+};
+
+TEST_F(PlaylistStoreTest, ComposesThePathBesideTheDirectory) {
+  EXPECT_EQ(PlaylistStore(dir.path()).filePath(), dir.path() + "/playlists");
+  EXPECT_EQ(PlaylistStore(boost::filesystem::path("/")).filePath(), "/playlists");
+  EXPECT_EQ(PlaylistStore(boost::filesystem::path()).filePath(), "playlists");
+}
+
+TEST_F(PlaylistStoreTest, MissingFileGivesEmptyStoreAndNoFileUnlessSomethingIsAdded) {
+  { PlaylistStore store(dir.path()); EXPECT_TRUE(store.entries().empty()); }
+  EXPECT_FALSE(fileExists(storePath()));
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_TRUE(store.add("10:04", "ABC", "xy"));
+  }
+  EXPECT_EQ(readFile(storePath()), recordsOf({PlaylistEntry("10:04", "ABC", "xy")}));
+}
+
+TEST_F(PlaylistStoreTest, CutFileLoadsTheWholeRecordsBeforeTheCut) {
+  const std::vector<PlaylistEntry> stored = {{"10:00", "A", "a"}, {"10:04", "ABC", "xy"}};
+  const std::string whole = recordsOf(stored);
+  const std::size_t lastStart = recordsOf({stored[0]}).size();
+  for (std::size_t cut = lastStart; cut <= whole.size(); ++cut) {
+    writeFile(storePath(), whole.substr(0, cut));
+    PlaylistStore store(dir.path());
+    const std::size_t want = cut == whole.size() ? 2 : 1;
+    ASSERT_EQ(store.entries().size(), want) << "cut at " << cut;
+    EXPECT_EQ(store.entries()[0], stored[0]);
+  }
+}
+
+TEST_F(PlaylistStoreTest, EmptyFileStaysEmptyWhenNothingIsAdded) {
+  writeFile(storePath(), "");
+  { PlaylistStore store(dir.path()); EXPECT_TRUE(store.entries().empty()); }
+  EXPECT_TRUE(fileExists(storePath()));
+  EXPECT_EQ(readFile(storePath()), "");
+}
+
+TEST_F(PlaylistStoreTest, LoadsAnyNumberButSavesTheNewestHundred) {
+  const std::vector<PlaylistEntry> stored = numberedEntries(0, 150);
+  writeFile(storePath(), recordsOf(stored));
+  struct stat before = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &before), 0);
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_EQ(store.entries().size(), 150u);
+  }
+  struct stat after = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "a store without adds must not be rewritten";
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(readFile(storePath()), recordsOf(stored));
+
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_TRUE(store.add("new1", "x", "y"));
+    EXPECT_TRUE(store.add("new2", "x", "y"));
+  }
+  std::vector<PlaylistEntry> want(stored.begin() + 52, stored.end());
+  want.emplace_back("new1", "x", "y");
+  want.emplace_back("new2", "x", "y");
+  EXPECT_EQ(readFile(storePath()), recordsOf(want));
+}
+
+TEST_F(PlaylistStoreTest, DuplicateCheckEndsWithTheFirstNewSong) {
+  writeFile(storePath(), recordsOf({{"10:00", "A", "a"}, {"10:04", "B", "b"}}));
+  PlaylistStore store(dir.path());
+  EXPECT_FALSE(store.add("10:04", "other", "song"));
+  EXPECT_FALSE(store.changed());
+  EXPECT_TRUE(checkDuplicates);
+  EXPECT_FALSE(store.add("10:00", "", "")) << "any stored entry counts, however old";
+  EXPECT_TRUE(store.add("10:04 ", "B", "b")) << "a trailing blank makes another time";
+  EXPECT_FALSE(checkDuplicates);
+  EXPECT_TRUE(store.add("10:04", "B", "b")) << "after the first new song nothing is checked";
+  EXPECT_TRUE(store.changed());
+  ASSERT_EQ(store.entries().size(), 4u);
+  EXPECT_EQ(store.entries()[3].time, "10:04");
+}
+
+TEST_F(PlaylistStoreTest, DuplicateCheckIsCaseSensitiveAndEndsOnEmptyStore) {
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_TRUE(store.add("1pm", "", ""));
+    EXPECT_FALSE(checkDuplicates) << "the first add on an empty store ends the check";
+  }
+  checkDuplicates = true;
+  PlaylistStore store(dir.path());
+  EXPECT_TRUE(store.add("1PM", "", ""));
+}
+
+TEST_F(PlaylistStoreTest, DamagedLengthEndsTheLoadThere) {
+  const std::vector<PlaylistEntry> good = {{"10:00", "A", "a"}, {"10:04", "B", "b"}};
+  writeFile(storePath(), recordsOf(good) + std::string("\xFF\xFF\xFF\xFF" "more bytes", 14));
+  // Under a 1 GiB address-space limit a 4 GiB allocation would fail; the
+  // sanitizers reserve far more than that, so the limit is set only without them.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    struct rlimit limit = {1ul << 30, 1ul << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    PlaylistStore store(dir.path());
+    ::_exit(store.entries() == good ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PlaylistStoreTest, SaveBrokenOffByFileSizeLimitKeepsTheOldHistory) {
+  const std::vector<PlaylistEntry> old = numberedEntries(0, 20);
+  const std::string oldBytes = recordsOf(old);
+  writeFile(storePath(), oldBytes);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      PlaylistStore store(dir.path());
+      store.add("new", std::string(64 * 1024, 'a'), "big");
+      struct rlimit limit = {4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the failed save must be silent, not a signal";
+  EXPECT_EQ(readFile(storePath()), oldBytes);
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"})
+      << "the temporary file must be gone";
+  checkDuplicates = true;
+  PlaylistStore reloaded(dir.path());
+  EXPECT_EQ(reloaded.entries(), old);
+}
+
+TEST_F(PlaylistStoreTest, StoreFileThatIsADirectoryIsLeftAlone) {
+  ASSERT_EQ(::mkdir(storePath().c_str(), 0755), 0);
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_TRUE(store.add("10:00", "a", "b"));
+  }
+  struct stat status = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_FALSE(fileExists(replacementTempPath(storePath())));
+}
+
+}  // namespace
