@@ -1,0 +1,12 @@
+#pragma once
+
+#include "store/playlist_store.h"
+
+// The default title, which a failure's text is appended to.
+constexpr const char* kDefaultTitle = "Vantiro Radio ";
+constexpr const char* kProgramExceptionText = "<program exception>";
+
+// Scrapes the station's pages into the store, then prints the title line (if
+// enabled) and the most recent entries to standard output. Returns normally
+// whatever the scraping did.
+void runReport(PlaylistStore& store);
