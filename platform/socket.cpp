@@ -96,9 +96,9 @@ void limitSendTime(const Socket& socket, milliseconds limit) {
   ::setsockopt(socket.descriptor(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
-long sendBytes(int socket, const char* bytes, std::size_t count) {
+long sendBytes(const Socket& socket, const char* bytes, std::size_t count) {
   for (;;) {
-    const ssize_t sent = ::send(socket, bytes, count, MSG_NOSIGNAL);
+    const ssize_t sent = ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL);
     if (sent >= 0 || errno != EINTR) return static_cast<long>(sent);
   }
 }

@@ -45,7 +45,7 @@ void limitSendTime(const Socket& socket, std::chrono::milliseconds limit);
 
 // One send of `count` bytes that never raises SIGPIPE; retried when a signal
 // interrupts it before anything went out. Gives what send gave.
-long sendBytes(int socket, const char* bytes, std::size_t count);
+long sendBytes(const Socket& socket, const char* bytes, std::size_t count);
 
 enum class ReceiveStatus { kData, kClosed, kError, kTimedOut };
 
