@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,18 @@ bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
   }
 }
 
+// Names under "invalid" never resolve; refusing them here keeps their lookup
+// off the network.
+bool isUnderInvalid(const char* host) {
+  std::string name(host);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string suffix = ".invalid";
+  return name == "invalid" ||
+         (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 }  // namespace
 
 Socket::~Socket() {
@@ -51,7 +65,7 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 }
 
 bool resolveIpv4(const char* host, std::uint32_t& address) {
-  if (host == nullptr || *host == '\0') return false;
+  if (host == nullptr || *host == '\0' || isUnderInvalid(host)) return false;
   addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;

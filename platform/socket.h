@@ -29,7 +29,8 @@ class Socket {
 
 // The first IPv4 address of `host` in network byte order, or false when the
 // name does not resolve. An empty name and 0.0.0.0 never resolve, so that
-// nothing is connected to the local host by accident.
+// nothing is connected to the local host by accident; names under "invalid"
+// are refused without a lookup.
 bool resolveIpv4(const char* host, std::uint32_t& address);
 
 // A new blocking TCP socket over IPv4; not open on failure.

@@ -55,7 +55,8 @@ TEST(ResolveIpv4, GivesTheFirstIpv4AddressOrNothing) {
   std::uint32_t address = 0;
   ASSERT_TRUE(resolveIpv4("127.0.0.1", address));
   EXPECT_EQ(address, kLoopback);
-  const char* unresolvable[] = {"", "no-such-station.invalid", "0.0.0.0", "RADIO..INVALID"};
+  const char* unresolvable[] = {"", "0.0.0.0", "no-such-station.invalid", "RADIO.INVALID.",
+                                "invalid"};
   for (const char* name : unresolvable) {
     EXPECT_FALSE(resolveIpv4(name, address)) << '"' << name << '"';
   }
