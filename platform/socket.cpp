@@ -24,14 +24,14 @@ int pollTimeout(SteadyClock::time_point deadline) {
   return static_cast<int>(std::max<milliseconds::rep>(0, left));
 }
 
-// Waits for `events` on `descriptor` until `deadline`; false when it passed.
+// Waits for `events` on `descriptor` until `deadline`, through signals; false
+// when the deadline passed or poll itself failed.
 bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
   for (;;) {
     pollfd entry = {descriptor, events, 0};
     const int ready = ::poll(&entry, 1, pollTimeout(deadline));
     if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+    if (ready == 0 || errno != EINTR) return false;
   }
 }
 
