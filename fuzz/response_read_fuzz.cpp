@@ -1,0 +1,72 @@
+// The response reader over any bytes, delivered through a real socket pair in
+// chunks the input chooses: head and body together are exactly the bytes
+// sent, and the head ends with the first empty line.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/http_client.h"
+
+namespace {
+
+// The length of the head: through the first LF that follows nothing but CRs
+// since the line began, or everything when there is none.
+std::size_t headLength(const std::string& response) {
+  std::size_t lineBytes = 0;
+  for (std::size_t i = 0; i < response.size(); ++i) {
+    if (response[i] == '\n') {
+      if (lineBytes == 0) return i + 1;
+      lineBytes = 0;
+    } else if (response[i] != '\r') {
+      ++lineBytes;
+    }
+  }
+  return response.size();
+}
+
+void writeInChunks(int fd, const std::string& bytes, const std::vector<std::size_t>& sizes) {
+  std::size_t sent = 0;
+  for (std::size_t turn = 0; sent < bytes.size(); ++turn) {
+    const std::size_t want = std::min(sizes[turn % sizes.size()], bytes.size() - sent);
+    const ssize_t wrote = ::send(fd, bytes.data() + sent, want, MSG_NOSIGNAL);
+    if (wrote <= 0) break;
+    sent += static_cast<std::size_t>(wrote);
+  }
+  ::shutdown(fd, SHUT_WR);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // First byte: how many chunk sizes follow; then the sizes; then the response.
+  if (size == 0) return 0;
+  const std::size_t sizeCount = data[0] % 8;
+  if (size < 1 + sizeCount) return 0;
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 0; i < sizeCount; ++i) sizes.push_back(std::size_t{data[1 + i]} + 1);
+  if (sizes.empty()) sizes.push_back(4096);
+  const std::string response(reinterpret_cast<const char*>(data) + 1 + sizeCount,
+                             size - 1 - sizeCount);
+
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
+  Socket reader(fds[0]);
+  std::thread writer(writeInChunks, fds[1], std::cref(response), std::cref(sizes));
+  std::string head;
+  std::string body;
+  const bool inTime = readResponse(reader, std::chrono::seconds(5),
+                                   SteadyClock::now() + std::chrono::seconds(8), head, body);
+  writer.join();
+  ::close(fds[1]);
+
+  if (!inTime) std::abort();
+  if (head + body != response) std::abort();
+  if (head.size() != headLength(response)) std::abort();
+  return 0;
+}
