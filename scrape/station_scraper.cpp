@@ -1,0 +1,32 @@
+#include "scrape/station_scraper.h"
+
+#include "http/http_client.h"
+#include "scrape/live_mix_page.h"
+#include "scrape/playlist_page.h"
+#include "scrape/show_title.h"
+#include "scrape/station_host.h"
+
+namespace {
+
+constexpr const char* kStationScheme = "http://";
+
+}  // namespace
+
+std::string playlistPageUrl() {
+  return std::string(kStationScheme) + kStationHost + kPlaylistPagePath;
+}
+
+std::string startPageUrl() { return std::string(kStationScheme) + kStationHost + kStartPagePath; }
+
+std::string scrapePlaylistPage(PlaylistStore& store) {
+  const PlaylistPageReading reading = readPlaylistPage(fetchPage(playlistPageUrl()), store);
+  // An announcement without a usable link leaves the show name as the title.
+  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
+  return scrapeShowTitle();
+}
+
+std::string scrapeShowTitle() { return readShowTitle(fetchPage(startPageUrl())); }
+
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
+  return readLiveMixPage(fetchPage(url), store);
+}
