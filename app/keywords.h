@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/output_settings.h"
+
+// What the command line asks for.
+enum class ProgramPath { run, list, usage };
+
+// Reads the keywords of argv[1..argc-1] into `settings`, left to right. An
+// argument that is no keyword, or a keyword whose value is missing, asks for
+// the usage text; `list` ends the reading.
+ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings);
+
+// The decimal value at the start of `text` as the C library reads it: white
+// space skipped, one optional sign, digits up to the first other byte; 0
+// without digits. A value beyond 32 bits is held at the nearest limit.
+std::int32_t toInteger(const char* text);

@@ -1,0 +1,92 @@
+#include "app/keywords.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  ProgramPath path;
+  OutputSettings settings;
+};
+
+Parsed parse(std::vector<const char*> words) {
+  words.insert(words.begin(), "VantiroPlaylist");
+  Parsed parsed{ProgramPath::run, OutputSettings()};
+  parsed.path = parseKeywords(static_cast<int>(words.size()), words.data(), parsed.settings);
+  return parsed;
+}
+
+TEST(Keywords, DefaultsWithoutArguments) {
+  const Parsed parsed = parse({});
+  EXPECT_EQ(parsed.path, ProgramPath::run);
+  EXPECT_TRUE(parsed.settings.showTitle);
+  EXPECT_EQ(parsed.settings.convertMode, 1);
+  EXPECT_EQ(parsed.settings.itemCount, 3u);
+  EXPECT_EQ(parsed.settings.linePattern, "%t  %a -- %s");
+  EXPECT_EQ(parsed.settings.linePattern.size(), 12u);
+}
+
+TEST(Keywords, PathsAndSettings) {
+  struct Case {
+    std::vector<const char*> words;
+    ProgramPath path;
+    bool showTitle;
+    std::int32_t convertMode;
+    std::uint32_t itemCount;
+    const char* linePattern;
+  } cases[] = {
+      {{"notitle"}, ProgramPath::run, false, 1, 3, "%t  %a -- %s"},
+      {{"showitems", "-1"}, ProgramPath::run, true, 1, 4294967295u, "%t  %a -- %s"},
+      {{"showitems", "abc"}, ProgramPath::run, true, 1, 0, "%t  %a -- %s"},
+      {{"showitems", "5x"}, ProgramPath::run, true, 1, 5, "%t  %a -- %s"},
+      {{"showitems", " 7"}, ProgramPath::run, true, 1, 7, "%t  %a -- %s"},
+      {{"showitems", "+8"}, ProgramPath::run, true, 1, 8, "%t  %a -- %s"},
+      {{"showitems", "5", "notitle", "showitems", "2"}, ProgramPath::run, false, 1, 2,
+       "%t  %a -- %s"},
+      {{"showitems", "list"}, ProgramPath::run, true, 1, 0, "%t  %a -- %s"},
+      {{"pattern", ""}, ProgramPath::run, true, 1, 3, ""},
+      {{"pattern", "notitle"}, ProgramPath::run, true, 1, 3, "notitle"},
+      {{"pattern", "a", "pattern", "%a"}, ProgramPath::run, true, 1, 3, "%a"},
+      {{"convert", "0"}, ProgramPath::run, true, 0, 3, "%t  %a -- %s"},
+      {{"convert", "-1"}, ProgramPath::run, true, -1, 3, "%t  %a -- %s"},
+      {{"convert", "x"}, ProgramPath::run, true, 0, 3, "%t  %a -- %s"},
+      {{"convert", "2", "convert", "7"}, ProgramPath::run, true, 7, 3, "%t  %a -- %s"},
+      // `list` ends the reading; what came before it is applied.
+      {{"notitle", "list", "bogus"}, ProgramPath::list, false, 1, 3, "%t  %a -- %s"},
+      {{"list", "showitems"}, ProgramPath::list, true, 1, 3, "%t  %a -- %s"},
+      // Only exact keywords count; the first unknown word ends the reading.
+      {{"NOTITLE"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+      {{"-notitle"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+      {{"notitles"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+      {{""}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+      {{"bogus", "list"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+      {{"convert", "0", "bogus", "notitle"}, ProgramPath::usage, true, 0, 3, "%t  %a -- %s"},
+      // A value that would lie past the arguments is never read.
+      {{"showitems"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+      {{"notitle", "pattern"}, ProgramPath::usage, false, 1, 3, "%t  %a -- %s"},
+      {{"convert"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const Parsed parsed = parse(c.words);
+    EXPECT_EQ(parsed.path, c.path) << label;
+    EXPECT_EQ(parsed.settings.showTitle, c.showTitle) << label;
+    EXPECT_EQ(parsed.settings.convertMode, c.convertMode) << label;
+    EXPECT_EQ(parsed.settings.itemCount, c.itemCount) << label;
+    EXPECT_EQ(parsed.settings.linePattern, c.linePattern) << label;
+  }
+}
+
+TEST(Keywords, IntegerConversionHoldsAtThe32BitLimits) {
+  EXPECT_EQ(toInteger("2147483647"), 2147483647);
+  EXPECT_EQ(toInteger("99999999999999999999"), 2147483647);
+  EXPECT_EQ(toInteger("-2147483648"), -2147483647 - 1);
+  EXPECT_EQ(toInteger("-99999999999"), -2147483647 - 1);
+  EXPECT_EQ(toInteger("- 5"), 0);
+  EXPECT_EQ(toInteger("\t\n 12ab"), 12);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "app/output_settings.h"
+
+OutputSettings outputSettings;

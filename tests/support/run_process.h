@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How a child process ended and what it wrote to standard output.
+struct ProcessResult {
+  int exitCode = -1;    // 0-255 when the process exited, else -1
+  int signal = 0;       // the signal that ended it, else 0
+  bool timedOut = false;
+  std::string output;   // standard output, byte for byte
+};
+
+struct ProcessOptions {
+  std::string workingDirectory;  // empty: the caller's
+  double timeoutSeconds = 30;    // the child is killed after this
+  std::vector<std::string> prefix;  // run through e.g. {"prlimit", "--fsize=100"}
+};
+
+// Runs `program` with `arguments` (argv[1..]), standard input from /dev/null
+// and standard error discarded, and waits for it within the time limit.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = ProcessOptions());
+
+// Copies the built program into `directory` as "VantiroPlaylist" and returns
+// the copy's path, so that its store file lies in that directory.
+std::string installProgramCopy(const std::string& builtProgram, const std::string& directory);
