@@ -56,10 +56,12 @@ store_state() {
 
 # The program prints in the console's code page 850; shown here in UTF-8.
 run() {
+  local output shown=""
+  if [ $# -gt 0 ]; then shown="$(printf ' %q' "$@")"; fi
   echo
-  echo "\$ VantiroPlaylist $*"
-  "$work/VantiroPlaylist" "$@" | iconv -f CP850 -t UTF-8
-  echo
+  echo "\$ VantiroPlaylist$shown"
+  output="$("$work/VantiroPlaylist" "$@" | iconv -f CP850 -t UTF-8)"
+  printf '%s\n' "$output"
   store_state
 }
 
