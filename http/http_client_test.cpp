@@ -1,0 +1,265 @@
+#include "http/http_client.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "http/message_failure.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kAcceptLine =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
+    "application/msword, application/vnd.ms-powerpoint, */*\r\n";
+
+// The header lines every request carries between its request line and its
+// Content-Length or Host line.
+const std::string kCommonLines = kAcceptLine +
+                                 "Accept-Language: en-us\r\n"
+                                 "Accept-Encoding: gzip, deflate\r\n"
+                                 "User-Agent: Mozilla/4.0\r\n";
+
+struct Transcript {
+  std::string requestText;
+  std::string responseHead;
+  std::string responseBody;
+};
+
+// Shortens the fetch limits for one test and restores the program's own after it.
+class ShortTimeLimits {
+ public:
+  explicit ShortTimeLimits(const FetchTimeLimits& limits) { setFetchTimeLimitsForTesting(limits); }
+  ~ShortTimeLimits() { setFetchTimeLimitsForTesting(kFetchTimeLimits); }
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  Transcript get(const std::string& url) { return call(false, url, ""); }
+  Transcript post(const std::string& url, const std::string& form) { return call(true, url, form); }
+
+  // A port on 127.0.0.1 that refuses connections: bound once, then closed.
+  static std::uint16_t refusingPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+  }
+
+  HttpTestServer server;
+
+ private:
+  static Transcript call(bool isPost, const std::string& url, const std::string& form) {
+    Transcript t;
+    t.requestText = form;
+    HttpClient().request(isPost, url.c_str(), t.requestText, t.responseHead, t.responseBody);
+    return t;
+  }
+};
+
+TEST_F(HttpClientTest, SendsTheExactRequestBytes) {
+  const std::string host = "Host: 127.0.0.1\r\n";
+  const std::string postType = "Content-Type: application/x-www-form-urlencoded\r\n";
+  const struct {
+    const char* name;
+    bool isPost;
+    std::string url;
+    std::string form;
+    std::string sent;      // what the server receives
+    std::string recorded;  // the request text of the transcript
+  } cases[] = {
+      {"GET without a path", false, server.url(""), "",
+       "GET / HTTP/1.0\r\n" + kCommonLines + host + "\r\n", ""},
+      {"GET keeps the path's case and query", false, server.url("/Core/Playlist.PHP3?Day=Mo"), "",
+       "GET /Core/Playlist.PHP3?Day=Mo HTTP/1.0\r\n" + kCommonLines + host + "\r\n", ""},
+      {"POST of a form", true, server.url("/form"), "a=1&b=%20",
+       "POST /form HTTP/1.0\r\n" + kCommonLines + "Content-Length: 9\r\n" + host + postType +
+           "\r\na=1&b=%20",
+       ""},
+      {"POST of an empty form", true, server.url("/form"), "",
+       "POST /form HTTP/1.0\r\n" + kCommonLines + host + postType + "\r\n", ""},
+      {"POST of a form with a zero byte", true, server.url("/form"), std::string("a=1\0b", 5),
+       "POST /form HTTP/1.0\r\n" + kCommonLines + "Content-Length: 5\r\n" + host + postType +
+           "\r\n" + std::string("a=1\0b", 5),
+       "POST /form HTTP/1.0\r\n" + kCommonLines + "Content-Length: 5\r\n" + host + postType +
+           "\r\na=1"},
+  };
+  for (const auto& c : cases) {
+    const Transcript t = c.isPost ? post(c.url, c.form) : get(c.url);
+    EXPECT_EQ(server.requests().back(), c.sent) << c.name;
+    EXPECT_EQ(t.requestText, c.recorded.empty() ? c.sent : c.recorded) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameWithoutThePort) {
+  // "LocalHost" resolves through the hosts file to 127.0.0.1.
+  get("http://LocalHost:" + std::to_string(server.port()) + "/core/");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0],
+            "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: LOCALHOST\r\n\r\n");
+}
+
+TEST_F(HttpClientTest, PortNumbersWrapToTheirLow16Bits) {
+  server.serve("/p", okResponse("reached"));
+  for (const std::uint64_t above : {65536ull, 4294967296ull}) {
+    EXPECT_EQ(fetchPage("http://127.0.0.1:" + std::to_string(above + server.port()) + "/p"),
+              "reached")
+        << above;
+  }
+}
+
+TEST_F(HttpClientTest, SplitsTheResponseAtItsFirstEmptyLine) {
+  std::string allBytes;
+  for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+  const std::string gzipBody =
+      std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00", 17) +
+      allBytes;
+  const struct {
+    const char* name;
+    std::string response;
+    std::string head;
+    std::string body;
+  } cases[] = {
+      {"CR LF head", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<p>a</p>\r\n\r\nmore",
+       "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n", "<p>a</p>\r\n\r\nmore"},
+      {"LF-only head", "HTTP/1.0 200 OK\nServer: x\n\nbody\n\n", "HTTP/1.0 200 OK\nServer: x\n\n",
+       "body\n\n"},
+      {"starts with an empty line", "\r\nHTTP/1.0 200 OK\r\n\r\nbody", "\r\n",
+       "HTTP/1.0 200 OK\r\n\r\nbody"},
+      {"a line of CRs is empty", "HTTP/1.0 200 OK\r\n\r\r\r\nbody", "HTTP/1.0 200 OK\r\n\r\r\r\n",
+       "body"},
+      {"no empty line", "HTTP/1.0 200 OK\r\nServer: x\r\n", "HTTP/1.0 200 OK\r\nServer: x\r\n", ""},
+      {"404 page", "HTTP/1.0 404 Not Found\r\n\r\n<h1>gone</h1>", "HTTP/1.0 404 Not Found\r\n\r\n",
+       "<h1>gone</h1>"},
+      {"500 page", "HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\nerror page",
+       "HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\n", "error page"},
+      {"gzip body", "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipBody,
+       "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n", gzipBody},
+      {"empty response", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    server.serve("/case", c.response);
+    const Transcript t = get(server.url("/case"));
+    EXPECT_EQ(t.responseHead, c.head) << c.name;
+    EXPECT_EQ(t.responseBody, c.body) << c.name;
+    EXPECT_EQ(fetchPage(server.url("/case")), c.body) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, ServerClosingAfterTheHeadGivesAnEmptyBody) {
+  server.serve("/page", okResponse("<html>never sent</html>"));
+  server.setFault(ServerFault::kCloseAfterHead);
+  const Transcript t = get(server.url("/page"));
+  EXPECT_EQ(t.responseHead, headOf(okResponse("<html>never sent</html>")));
+  EXPECT_EQ(t.responseBody, "");
+}
+
+TEST_F(HttpClientTest, UnusableUrlsFailWithoutReachingAnyServer) {
+  const std::string port = std::to_string(server.port());
+  const std::string refused = std::to_string(refusingPort());
+  const std::string cases[] = {
+      "https://127.0.0.1:" + port + "/core/",
+      "127.0.0.1:" + port + "/core/",  // the scheme is "127.0.0.1"
+      "http://" + std::string(25, 'x') + "://127.0.0.1:" + port + "/",
+      "http://no-such-station.invalid/core/",
+      "http:///core/",  // empty host
+      "http://0.0.0.0:" + port + "/",
+      "http://127.0.0.1:" + refused + "/",
+      "http://127.0.0.1:0/",
+      "http://127.0.0.1:65536/",
+  };
+  for (const std::string& url : cases) {
+    Transcript t = {"form", "old head", "old body"};
+    try {
+      HttpClient().request(true, url.c_str(), t.requestText, t.responseHead, t.responseBody);
+      ADD_FAILURE() << url << " did not fail";
+    } catch (const MessageFailure& failure) {
+      EXPECT_STREQ(failure.what(), "<Connection Failed>") << url;
+    }
+    EXPECT_EQ(t.requestText, "form") << url;
+    EXPECT_EQ(t.responseHead, "old head") << url;
+    EXPECT_EQ(t.responseBody, "old body") << url;
+    EXPECT_THROW(fetchPage(url), MessageFailure) << url;
+  }
+  // Connections are accepted in order, so one made by a failing URL would come first.
+  get(server.url("/probe"));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].rfind("GET /probe ", 0), 0u);
+}
+
+TEST_F(HttpClientTest, ResetAtAcceptGivesAnEmptyResponse) {
+  server.setFault(ServerFault::kResetAtAccept);
+  for (int i = 0; i < 3; ++i) {
+    const Transcript t = get(server.url("/core/"));
+    EXPECT_EQ(t.responseHead, "");
+    EXPECT_EQ(t.responseBody, "");
+  }
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
+  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(700)});
+  const std::string body(200, 'b');
+  server.serve("/page", okResponse(body));
+  server.serve("/body", "\n" + body);
+  const struct {
+    const char* name;
+    ServerFault fault;
+    const char* path;
+    double atLeast;  // the limit that ends it
+  } cases[] = {
+      {"silent server", ServerFault::kNeverAnswer, "/page", 0.3},
+      {"trickling head", ServerFault::kTrickle, "/page", 0.7},
+      {"trickling body", ServerFault::kTrickle, "/body", 0.7},
+  };
+  for (const auto& c : cases) {
+    server.setFault(c.fault, milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      fetchPage(server.url(c.path));
+      ADD_FAILURE() << c.name << " did not fail";
+    } catch (const MessageFailure& failure) {
+      EXPECT_STREQ(failure.what(), "<Connection Failed>") << c.name;
+    }
+    const double elapsed = secondsSince(start);
+    EXPECT_GE(elapsed, c.atLeast - 0.01) << c.name;
+    EXPECT_LT(elapsed, c.atLeast + 0.5) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
+  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(3000)});
+  server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");
+  server.setFault(ServerFault::kTrickle, milliseconds(20));
+  EXPECT_EQ(fetchPage(server.url("/page")), "slow");
+}
+
+TEST_F(HttpClientTest, ReadsA16MebibyteBodyWholeAndQuickly) {
+  std::string body(16u << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 511);
+  server.serve("/big", okResponse(body, "application/octet-stream"));
+  const auto start = std::chrono::steady_clock::now();
+  const std::string received = fetchPage(server.url("/big"));
+  const double elapsed = secondsSince(start);
+  EXPECT_EQ(received.size(), body.size());
+  EXPECT_TRUE(received == body);
+  RecordProperty("seconds", std::to_string(elapsed));
+  EXPECT_LT(elapsed, 1.0);
+}
+
+}  // namespace

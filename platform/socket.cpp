@@ -1,0 +1,123 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Milliseconds left until `deadline`, rounded up, never negative.
+int pollTimeout(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()).count();
+  return static_cast<int>(std::max<milliseconds::rep>(0, left));
+}
+
+// Waits for `events` on `descriptor` until `deadline`; false when it passed.
+bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
+  for (;;) {
+    pollfd entry = {descriptor, events, 0};
+    const int ready = ::poll(&entry, 1, pollTimeout(deadline));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+Socket::~Socket() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+Socket::Socket(Socket&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = -1;
+  }
+  return *this;
+}
+
+bool resolveIpv4(const char* host, std::uint32_t& address) {
+  if (host == nullptr || *host == '\0') return false;
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(found);
+  return address != htonl(INADDR_ANY);
+}
+
+Socket openTcpSocket() { return Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
+
+bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
+                   milliseconds limit) {
+  const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+  const int descriptor = socket.descriptor();
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+
+  sockaddr_in target = {};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(port);
+  target.sin_addr.s_addr = address;
+  bool connected =
+      ::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+  if (!connected && (errno == EINPROGRESS || errno == EINTR) &&
+      waitFor(descriptor, POLLOUT, deadline)) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    // A reset means the peer had accepted and then dropped the connection: it
+    // was made, and the exchange finds it broken when it reads.
+    connected = ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                (error == 0 || error == ECONNRESET || error == EPIPE);
+  }
+  return ::fcntl(descriptor, F_SETFL, flags) == 0 && connected;
+}
+
+void limitSendTime(const Socket& socket, milliseconds limit) {
+  timeval timeout = {};
+  timeout.tv_sec = static_cast<time_t>(limit.count() / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>(limit.count() % 1000 * 1000);
+  ::setsockopt(socket.descriptor(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+long sendBytes(int socket, const char* bytes, std::size_t count) {
+  for (;;) {
+    const ssize_t sent = ::send(socket, bytes, count, MSG_NOSIGNAL);
+    if (sent >= 0 || errno != EINTR) return static_cast<long>(sent);
+  }
+}
+
+ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
+                           milliseconds idleLimit, SteadyClock::time_point deadline,
+                           std::size_t& received) {
+  const SteadyClock::time_point idleEnd = SteadyClock::now() + idleLimit;
+  const SteadyClock::time_point end = std::min(idleEnd, deadline);
+  for (;;) {
+    // Bytes already waiting are taken without a poll; only an empty queue waits.
+    const ssize_t count = ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT);
+    if (count > 0) {
+      received = static_cast<std::size_t>(count);
+      return ReceiveStatus::kData;
+    }
+    if (count == 0) return ReceiveStatus::kClosed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return ReceiveStatus::kError;
+    if (!waitFor(socket.descriptor(), POLLIN, end)) return ReceiveStatus::kTimedOut;
+  }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Blocking IPv4 TCP sockets with bounded waits: the only place that makes
+// socket system calls.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Owns one socket descriptor and closes it when it goes.
+class Socket {
+ public:
+  Socket() = default;
+  // Takes ownership of an open descriptor.
+  explicit Socket(int descriptor) : descriptor_(descriptor) {}
+  ~Socket();
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// The first IPv4 address of `host` in network byte order, or false when the
+// name does not resolve. An empty name and 0.0.0.0 never resolve, so that
+// nothing is connected to the local host by accident.
+bool resolveIpv4(const char* host, std::uint32_t& address);
+
+// A new blocking TCP socket over IPv4; not open on failure.
+Socket openTcpSocket();
+
+// Connects to `address` (network byte order) and `port`, giving up after
+// `limit`. False on refusal, error or time-out.
+bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
+                   std::chrono::milliseconds limit);
+
+// Makes each later send give up after `limit` when the peer stops reading.
+void limitSendTime(const Socket& socket, std::chrono::milliseconds limit);
+
+// One send of `count` bytes that never raises SIGPIPE; retried when a signal
+// interrupts it before anything went out. Gives what send gave.
+long sendBytes(int socket, const char* bytes, std::size_t count);
+
+enum class ReceiveStatus { kData, kClosed, kError, kTimedOut };
+
+// Receives at most `capacity` bytes into `buffer`. Waits at most `idleLimit`
+// for a byte and never beyond `deadline`; signals do not end the wait. On
+// kData `received` holds the count.
+ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
+                           std::chrono::milliseconds idleLimit, SteadyClock::time_point deadline,
+                           std::size_t& received);

@@ -1,0 +1,174 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+double secondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// A connected pair of stream sockets on this machine.
+struct SocketPair {
+  SocketPair() {
+    int descriptors[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, descriptors) == 0) {
+      near = Socket(descriptors[0]);
+      far = Socket(descriptors[1]);
+    }
+  }
+  Socket near;
+  Socket far;
+};
+
+// A listening TCP socket on an ephemeral port of 127.0.0.1.
+struct Listener {
+  explicit Listener(int backlog) : socket(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket.descriptor(), reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(socket.descriptor(), backlog);
+    ::getsockname(socket.descriptor(), reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  Socket socket;
+  std::uint16_t port = 0;
+};
+
+const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+
+TEST(ResolveIpv4, GivesTheFirstIpv4AddressOrNothing) {
+  std::uint32_t address = 0;
+  ASSERT_TRUE(resolveIpv4("127.0.0.1", address));
+  EXPECT_EQ(address, kLoopback);
+  const char* unresolvable[] = {"", "no-such-station.invalid", "0.0.0.0", "RADIO..INVALID"};
+  for (const char* name : unresolvable) {
+    EXPECT_FALSE(resolveIpv4(name, address)) << '"' << name << '"';
+  }
+}
+
+TEST(ConnectWithin, ConnectsAndReportsRefusal) {
+  Listener listener(4);
+  EXPECT_TRUE(connectWithin(openTcpSocket(), kLoopback, listener.port, milliseconds(1000)));
+  const std::uint16_t port = listener.port;
+  listener.socket = Socket();
+  EXPECT_FALSE(connectWithin(openTcpSocket(), kLoopback, port, milliseconds(1000)));
+  EXPECT_FALSE(connectWithin(openTcpSocket(), kLoopback, 0, milliseconds(1000)));
+}
+
+TEST(ConnectWithin, GivesUpWhenTheListenerNeverAnswers) {
+  // With its queue full and nobody accepting, the listener drops new handshakes.
+  Listener listener(0);
+  std::vector<Socket> queued;
+  bool stalled = false;
+  for (int i = 0; i < 8 && !stalled; ++i) {
+    queued.push_back(openTcpSocket());
+    const auto start = SteadyClock::now();
+    stalled = !connectWithin(queued.back(), kLoopback, listener.port, milliseconds(300));
+    if (stalled) {
+      const double elapsed = secondsSince(start);
+      EXPECT_GE(elapsed, 0.29);
+      EXPECT_LT(elapsed, 1.0);
+    }
+  }
+  EXPECT_TRUE(stalled);
+}
+
+TEST(ReceiveBytes, ReportsDataCloseAndError) {
+  SocketPair pair;
+  char buffer[8];
+  std::size_t received = 0;
+  const auto deadline = SteadyClock::now() + milliseconds(1000);
+  ASSERT_EQ(sendBytes(pair.far.descriptor(), "abc", 3), 3);
+  ASSERT_EQ(receiveBytes(pair.near, buffer, 2, milliseconds(500), deadline, received),
+            ReceiveStatus::kData);
+  EXPECT_EQ(std::string(buffer, received), "ab");
+  pair.far = Socket();
+  ASSERT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(500), deadline, received),
+            ReceiveStatus::kData);
+  EXPECT_EQ(std::string(buffer, received), "c");
+  EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(500), deadline, received),
+            ReceiveStatus::kClosed);
+
+  // A reset by the peer is an error, not a time-out, and sending to it raises no SIGPIPE.
+  Listener listener(4);
+  const Socket client = openTcpSocket();
+  ASSERT_TRUE(connectWithin(client, kLoopback, listener.port, milliseconds(1000)));
+  {
+    const Socket accepted(::accept(listener.socket.descriptor(), nullptr, nullptr));
+    const linger abort = {1, 0};
+    ::setsockopt(accepted.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  EXPECT_EQ(receiveBytes(client, buffer, 8, milliseconds(500), deadline, received),
+            ReceiveStatus::kError);
+  EXPECT_LT(sendBytes(client.descriptor(), "x", 1), 0);
+  EXPECT_LT(sendBytes(client.descriptor(), "x", 1), 0);
+}
+
+TEST(ReceiveBytes, EndsAtTheIdleLimitOrTheDeadlineWhicheverComesFirst) {
+  SocketPair pair;
+  char buffer[8];
+  std::size_t received = 0;
+  const struct {
+    int idleMs;
+    int deadlineMs;
+    double expected;
+  } cases[] = {{200, 2000, 0.2}, {2000, 200, 0.2}, {100, 0, 0.0}};
+  for (const auto& c : cases) {
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(c.idleMs),
+                           start + milliseconds(c.deadlineMs), received),
+              ReceiveStatus::kTimedOut)
+        << c.idleMs << "/" << c.deadlineMs;
+    const double elapsed = secondsSince(start);
+    EXPECT_GE(elapsed, c.expected - 0.005) << c.idleMs << "/" << c.deadlineMs;
+    EXPECT_LT(elapsed, c.expected + 0.3) << c.idleMs << "/" << c.deadlineMs;
+  }
+}
+
+void ignoreSignal(int) {}
+
+TEST(ReceiveBytes, KeepsWaitingThroughSignals) {
+  struct sigaction handler = {};
+  struct sigaction previous = {};
+  handler.sa_handler = ignoreSignal;  // no SA_RESTART: the wait is interrupted
+  sigemptyset(&handler.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &handler, &previous), 0);
+
+  SocketPair pair;
+  const pthread_t receiver = pthread_self();
+  std::thread sender([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(milliseconds(30));
+      pthread_kill(receiver, SIGUSR1);
+    }
+    std::this_thread::sleep_for(milliseconds(30));
+    sendBytes(pair.far.descriptor(), "z", 1);
+  });
+  char buffer[4];
+  std::size_t received = 0;
+  const auto start = SteadyClock::now();
+  const ReceiveStatus status =
+      receiveBytes(pair.near, buffer, 4, milliseconds(2000), start + milliseconds(2000), received);
+  sender.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  ASSERT_EQ(status, ReceiveStatus::kData);
+  EXPECT_EQ(std::string(buffer, received), "z");
+  EXPECT_LT(secondsSince(start), 1.0);
+}
+
+}  // namespace

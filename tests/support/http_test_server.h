@@ -1,0 +1,70 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 for tests: serves canned raw responses by
+// request path from its own thread, records the raw bytes of every request
+// and misbehaves on demand. Connections are served one after another.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum class ServerFault {
+  kNone,
+  kResetAtAccept,   // accept, then close with a reset before reading anything
+  kNeverAnswer,     // read the request and keep the connection open without a byte
+  kTrickle,         // send the response one byte per trickle interval
+  kCloseAfterHead,  // send the response up to its first empty line, then close
+};
+
+class HttpTestServer {
+ public:
+  // Listens on an ephemeral port of 127.0.0.1 and starts serving.
+  HttpTestServer();
+  // Stops serving, also in the middle of a connection, and joins the thread.
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by `path`.
+  std::string url(const std::string& path) const;
+
+  // Answers requests whose target is `path` (query included) with exactly
+  // `rawResponse`. Any other target gets a small 404 page.
+  void serve(const std::string& path, const std::string& rawResponse);
+  // How the following connections are treated.
+  void setFault(ServerFault fault,
+                std::chrono::milliseconds trickleInterval = std::chrono::milliseconds(1000));
+  // The raw request bytes of each accepted connection, in the order of accepting.
+  std::vector<std::string> requests() const;
+
+ private:
+  void run();
+  void handle(int connection);
+  bool readRequest(int connection, std::size_t index, std::string& request);
+  bool waitReadable(int descriptor, int timeoutMs) const;
+  bool sendAll(int connection, const std::string& bytes) const;
+  void recordBytes(std::size_t index, const std::string& bytes);
+
+  int listener_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> routes_;
+  ServerFault fault_ = ServerFault::kNone;
+  std::chrono::milliseconds trickleInterval_{1000};
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// A complete "200 OK" response carrying `body`, with the header block a
+// typical web server sends and its empty line.
+std::string okResponse(const std::string& body, const std::string& contentType = "text/html");
+
+// The head of a raw response: its bytes through the line end of the first
+// empty line; the whole text when there is none.
+std::string headOf(const std::string& rawResponse);
