@@ -9,13 +9,30 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
 
+namespace {
+
+// VANTIRO_TEST_WRAPPER, split at blanks, runs every program the tests start
+// through a checker such as valgrind.
+std::vector<std::string> wrapperWords() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("VANTIRO_TEST_WRAPPER");
+  std::istringstream in(wrapper ? wrapper : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {
-  std::vector<std::string> words = options.prefix;
+  std::vector<std::string> words = wrapperWords();
+  words.insert(words.end(), options.prefix.begin(), options.prefix.end());
   words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
