@@ -56,6 +56,11 @@ std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
   return out.str();
 }
 
+std::vector<std::string> requestsSince(const StationSimulator& station, std::size_t first) {
+  const std::vector<std::string> all = station.requests();
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+}
+
 class RunPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,7 +95,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   // The same page again: nothing new, so the store file is not touched.
   struct stat before = {};
   ASSERT_EQ(::stat(storePath().c_str(), &before), 0);
-  station.clearRequests();
+  const std::size_t earlierRequests = station.requests().size();
   result = run();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + kPlaylistLines);
@@ -100,7 +105,8 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+  EXPECT_EQ(requestsSince(station, earlierRequests),
+            std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
 
   // One new song on top of the page: only that one is added.
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
@@ -141,9 +147,9 @@ TEST_F(RunPathTest, WithoutAStationTheTitleSaysSoAndTheStoredSongsFollow) {
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 }
 
-TEST_F(RunPathTest, StationThatClosesAtOnceGivesAnEmptyPageNotAFailure) {
+TEST_F(RunPathTest, StationThatResetsAtOnceGivesEmptyPagesNotAFailure) {
   StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
-  station.setBehaviour(StationBehaviour::closeAtOnce);
+  station.setFault(ServerFault::kResetAtAccept);
   const ProcessResult result = run();
   EXPECT_EQ(result.exitCode, 0);
   // An empty start page has no markers, so the whole (empty) page is the title.

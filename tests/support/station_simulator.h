@@ -1,65 +1,46 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-// How the simulated station answers a connection.
-enum class StationBehaviour {
-  serve,        // reads the request and answers with the page
-  closeAtOnce,  // closes the connection at once; records nothing
-  trickle,      // answers like `serve`, one byte per trickle delay
-};
+#include "tests/support/http_test_server.h"
 
 // Text in a page file that is replaced by the simulator's "127.0.0.1:port", so
 // that pages can link to each other whatever port is used.
 constexpr const char* kStationHostPlaceholder = "@STATION_HOST@";
 
-// A station's web server on 127.0.0.1 for tests and the demo: serves page
-// files from directories, records every request, and can misbehave. A request
-// for /a/b?q is answered with the file a/b of the first page directory that
-// holds it (a path ending in "/" names "index.html"); a missing file gives a
-// 404 page. Runs on a thread of its own until destroyed.
+// The station's web server on 127.0.0.1, for tests and the demo: an
+// HttpTestServer that answers from page files. A request for /a/b?q gets the
+// file a/b of the first page directory that holds it (a path ending in "/"
+// names "index.html"); a missing file gives a 404 page. Records every request
+// and misbehaves on demand like the server beneath.
 class StationSimulator {
  public:
-  // Listens on `port` (0: any free port), with SO_REUSEADDR; throws
-  // std::runtime_error when it cannot.
-  StationSimulator(std::vector<std::string> pageDirectories, std::uint16_t port = 0);
-  ~StationSimulator();
-  StationSimulator(const StationSimulator&) = delete;
-  StationSimulator& operator=(const StationSimulator&) = delete;
+  // Listens on `port` (0: any free port); throws std::runtime_error when it
+  // cannot.
+  explicit StationSimulator(std::vector<std::string> pageDirectories, std::uint16_t port = 0);
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return server_.port(); }
   // "127.0.0.1:port", as pages and programs address the simulator.
   std::string host() const;
 
   // Every request received so far, byte for byte, in order of arrival.
-  std::vector<std::string> requests() const;
-  void clearRequests();
+  std::vector<std::string> requests() const { return server_.requests(); }
 
   void setPageDirectories(std::vector<std::string> pageDirectories);
-  void setBehaviour(StationBehaviour behaviour,
-                    std::chrono::milliseconds trickleDelay = std::chrono::milliseconds(10));
+  void setFault(ServerFault fault,
+                std::chrono::milliseconds trickleInterval = std::chrono::milliseconds(10)) {
+    server_.setFault(fault, trickleInterval);
+  }
 
  private:
-  void serveConnections();
-  void answer(int connection);
-  // The full response for the request's path, with the placeholder replaced.
-  std::string responseFor(const std::string& request) const;
-  bool sendBytes(int connection, const std::string& bytes, StationBehaviour behaviour,
-                 std::chrono::milliseconds trickleDelay) const;
+  std::string responseFor(const std::string& target) const;
 
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> pageDirectories_;
-  std::vector<std::string> requests_;
-  StationBehaviour behaviour_ = StationBehaviour::serve;
-  std::chrono::milliseconds trickleDelay_{10};
-  std::thread thread_;
+  // Last, so that its thread has stopped before the directories go.
+  HttpTestServer server_;
 };

@@ -1,7 +1,8 @@
 // The station simulator as a program, for the demo and for trying the
 // loopback build by hand:
 //
-//   station_simulator [--port N] [--pages DIR]... [--close-at-once] [--trickle MS]
+//   station_simulator [--port N] [--pages DIR]... [--reset | --never-answer |
+//                     --close-after-head | --trickle MS]
 //
 // Serves the page directories (the first holding a file wins) on 127.0.0.1
 // until SIGINT or SIGTERM, then prints the request line of every request it
@@ -20,8 +21,8 @@ namespace {
 constexpr std::uint16_t kDefaultPort = 18480;
 
 int usage() {
-  std::cerr << "usage: station_simulator [--port N] [--pages DIR]... [--close-at-once] "
-               "[--trickle MS]\n";
+  std::cerr << "usage: station_simulator [--port N] [--pages DIR]... [--reset | --never-answer"
+               " | --close-after-head | --trickle MS]\n";
   return 2;
 }
 
@@ -30,7 +31,7 @@ int usage() {
 int main(int argc, char** argv) {
   std::uint16_t port = kDefaultPort;
   std::vector<std::string> pageDirectories;
-  StationBehaviour behaviour = StationBehaviour::serve;
+  ServerFault fault = ServerFault::kNone;
   std::chrono::milliseconds trickleDelay(10);
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -39,10 +40,14 @@ int main(int argc, char** argv) {
       port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
     } else if (word == "--pages" && hasValue) {
       pageDirectories.push_back(argv[++i]);
-    } else if (word == "--close-at-once") {
-      behaviour = StationBehaviour::closeAtOnce;
+    } else if (word == "--reset") {
+      fault = ServerFault::kResetAtAccept;
+    } else if (word == "--never-answer") {
+      fault = ServerFault::kNeverAnswer;
+    } else if (word == "--close-after-head") {
+      fault = ServerFault::kCloseAfterHead;
     } else if (word == "--trickle" && hasValue) {
-      behaviour = StationBehaviour::trickle;
+      fault = ServerFault::kTrickle;
       trickleDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
     } else {
       return usage();
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
 
   try {
     StationSimulator simulator(pageDirectories, port);
-    simulator.setBehaviour(behaviour, trickleDelay);
+    simulator.setFault(fault, trickleDelay);
     std::cout << "listening on " << simulator.host() << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -77,20 +77,9 @@ TEST_F(StationSimulatorTest, ServesTheFirstDirectoryHoldingThePageAndRecordsRequ
   EXPECT_EQ(station.requests(), sent);
 
   station.setPageDirectories({base.path()});
-  station.clearRequests();
   EXPECT_EQ(bodyOf(exchange(station.port(), "GET /core/playlist.php3 HTTP/1.0\r\n\r\n")),
             "base list");
-  EXPECT_EQ(station.requests().size(), 1u);
-}
-
-TEST_F(StationSimulatorTest, MisbehavesOnRequest) {
-  StationSimulator station({base.path()});
-  station.setBehaviour(StationBehaviour::closeAtOnce);
-  EXPECT_EQ(exchange(station.port(), "GET /core/ HTTP/1.0\r\n\r\n"), "");
-  EXPECT_TRUE(station.requests().empty());
-
-  station.setBehaviour(StationBehaviour::trickle, std::chrono::milliseconds(1));
-  EXPECT_EQ(bodyOf(exchange(station.port(), "GET /core/ HTTP/1.0\r\n\r\n")), "start");
+  EXPECT_EQ(station.requests().size(), sent.size() + 1);
 }
 
 TEST_F(StationSimulatorTest, ReportsAPortThatCannotBeTaken) {
