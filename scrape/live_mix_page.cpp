@@ -1,7 +1,6 @@
 #include "scrape/live_mix_page.h"
 
-#include <utility>
-#include <vector>
+#include <array>
 
 #include "scrape/byte_search.h"
 
@@ -18,10 +17,18 @@ constexpr const char* kCellEndMarker = "</TD>";
 
 constexpr std::size_t kCellsPerGroup = 4;
 
-// Begin and end of each cell's text in the song block, in page order. Cells
-// may overlap: a "%>" inside another cell's text opens one of its own.
-std::vector<std::pair<std::size_t, std::size_t>> findCells(const std::string& block) {
-  std::vector<std::pair<std::size_t, std::size_t>> cells;
+struct CellText {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Offers one song per complete group of cells in the song block, first group
+// first. Cells may overlap: a "%>" inside another cell's text opens one of its
+// own. Cells left over after the last complete group are not a song and are
+// dropped.
+void addSongs(const std::string& block, PlaylistStore& store) {
+  std::array<CellText, kCellsPerGroup> group;
+  std::size_t inGroup = 0;
   // Cell beginnings only grow, so the "</TD>" found for one cell serves every
   // later cell that begins at or before it.
   BytePosition cellEnd;
@@ -32,9 +39,14 @@ std::vector<std::pair<std::size_t, std::size_t>> findCells(const std::string& bl
       cellEnd = findFrom(block, kCellEndMarker, cellBegin);
       if (!cellEnd) cellEnd = block.size();
     }
-    cells.emplace_back(cellBegin, *cellEnd);
+    group[inGroup++] = {cellBegin, *cellEnd};
+    if (inGroup < kCellsPerGroup) continue;
+    inGroup = 0;
+    const auto text = [&](std::size_t index) {
+      return textBetween(block, group[index].begin, group[index].end);
+    };
+    store.add(text(1), text(3), text(2));
   }
-  return cells;
 }
 
 }  // namespace
@@ -43,18 +55,12 @@ std::string readLiveMixPage(const std::string& page, PlaylistStore& store) {
   const BytePosition heading = offsetBy(findFrom(page, kHeadingMarker, 0), kHeadingMarkerLength);
   const BytePosition headingEnd = findFrom(page, kHeadingEndMarker, heading);
   const BytePosition blockBegin = findFrom(page, kSongBlockMarker, headingEnd);
+  // Without its heading marker the page is as unreadable as without "</TD" or
+  // "artist": all three fail alike.
   if (!blockBegin) throw LiveMixPageFailure{};
   BytePosition blockEnd = findFrom(page, kSongBlockEndMarker, blockBegin);
   if (!blockEnd) blockEnd = page.size();
 
-  const std::string block = textBetween(page, *blockBegin, *blockEnd);
-  const auto cells = findCells(block);
-  const auto cellText = [&](std::size_t index) {
-    return textBetween(block, cells[index].first, cells[index].second);
-  };
-  // Cells left over after the last complete group are not a song: dropped.
-  for (std::size_t first = 0; first + kCellsPerGroup <= cells.size(); first += kCellsPerGroup) {
-    store.add(cellText(first + 1), cellText(first + 3), cellText(first + 2));
-  }
+  addSongs(textBetween(page, *blockBegin, *blockEnd), store);
   return textBetween(page, *heading, *headingEnd);
 }

@@ -10,22 +10,21 @@ namespace {
 
 constexpr const char* kStationScheme = "http://";
 
-}  // namespace
-
-std::string playlistPageUrl() {
-  return std::string(kStationScheme) + kStationHost + kPlaylistPagePath;
+std::string stationUrl(const char* path) {
+  return std::string(kStationScheme) + kStationHost + path;
 }
 
-std::string startPageUrl() { return std::string(kStationScheme) + kStationHost + kStartPagePath; }
+}  // namespace
 
 std::string scrapePlaylistPage(PlaylistStore& store) {
-  const PlaylistPageReading reading = readPlaylistPage(fetchPage(playlistPageUrl()), store);
+  const PlaylistPageReading reading =
+      readPlaylistPage(fetchPage(stationUrl(kPlaylistPagePath)), store);
   // An announcement without a usable link leaves the show name as the title.
   if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
   return scrapeShowTitle();
 }
 
-std::string scrapeShowTitle() { return readShowTitle(fetchPage(startPageUrl())); }
+std::string scrapeShowTitle() { return readShowTitle(fetchPage(stationUrl(kStartPagePath))); }
 
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
   return readLiveMixPage(fetchPage(url), store);

@@ -4,10 +4,6 @@
 
 #include "store/playlist_store.h"
 
-// The station's page addresses on kStationHost.
-std::string playlistPageUrl();
-std::string startPageUrl();
-
 // Fetches the playlist page, offers its songs to the store, and returns the
 // title text: the live mix's heading while a mix with a link is announced,
 // else the show name from the start page. Every failure of a fetch or of
