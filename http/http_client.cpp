@@ -51,7 +51,7 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   return status != ReceiveStatus::kTimedOut;
 }
 
-int HttpClient::sendText(int socket, const char* text) {
+int HttpClient::sendText(const Socket& socket, const char* text) {
   return static_cast<int>(sendBytes(socket, text, std::strlen(text)));
 }
 
@@ -77,7 +77,7 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
   if (parts.path[0] == '\0') copyTruncated(parts.path, "/", kPathCapacity);
   std::string requestText;
   const auto sendPiece = [&](const char* text) {
-    sendText(socket.descriptor(), text);
+    sendText(socket, text);
     requestText += text;
   };
   sendPiece(body != nullptr ? "POST " : "GET ");
@@ -98,12 +98,12 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
   if (extraHeader != nullptr && *extraHeader != '\0') sendPiece(extraHeader);
   sendPiece("\r\n");
   if (body != nullptr && bodyLength != 0) {
-    sendBytes(socket.descriptor(), body, static_cast<std::size_t>(bodyLength));
+    sendBytes(socket, body, static_cast<std::size_t>(bodyLength));
     // The request text keeps the body only up to its first zero byte.
     body[bodyLength] = '\0';
     requestText += body;
   }
-  transcript.requestText = requestText;
+  transcript.requestText = std::move(requestText);
 
   if (!readResponse(socket, limits.idle, deadline, transcript.responseHead,
                     transcript.responseBody)) {
@@ -118,7 +118,8 @@ void HttpClient::request(bool isPost, const char* url, std::string& requestText,
   int result = 1;
   if (!isPost) {
     result = exchange(url, nullptr, nullptr, 0, transcript);
-  } else if (requestText.size() <= std::numeric_limits<std::int32_t>::max()) {
+  } else if (requestText.size() <=
+             static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     // The exchange stores a zero byte after the body, hence the extra byte.
     std::vector<char> body(requestText.begin(), requestText.end());
     body.push_back('\0');

@@ -53,13 +53,12 @@ class HttpClient {
                HttpTranscript& transcript);
 
   // Sends the bytes of `text` with one send; gives what send gave.
-  static int sendText(int socket, const char* text);
+  static int sendText(const Socket& socket, const char* text);
 };
 
-// Reads one response from `socket`: the head one byte at a time through its
-// first empty line (LF alone ends a line, CRs alone make no line non-empty),
-// then the body until the peer closes or an error ends it. False when a time
-// limit was reached.
+// Reads one response from `socket`, appending to `head` and `body`: the head one byte at a time
+// through its first empty line (LF alone ends a line, CRs alone make no line non-empty), then the
+// body until the peer closes or an error ends it. False when a time limit was reached.
 bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
                   SteadyClock::time_point deadline, std::string& head, std::string& body);
 

@@ -174,8 +174,8 @@ TEST_F(HttpClientTest, UnusableUrlsFailWithoutReachingAnyServer) {
   const std::string refused = std::to_string(refusingPort());
   const std::string cases[] = {
       "https://127.0.0.1:" + port + "/core/",
-      "127.0.0.1:" + port + "/core/",  // the scheme is "127.0.0.1"
-      "http://" + std::string(25, 'x') + "://127.0.0.1:" + port + "/",
+      "127.0.0.1:" + port + "/core/",                                // the scheme is "127.0.0.1"
+      "http" + std::string(21, 'x') + "://127.0.0.1:" + port + "/",  // cut, never "HTTP"
       "http://no-such-station.invalid/core/",
       "http:///core/",  // empty host
       "http://0.0.0.0:" + port + "/",

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -22,15 +24,27 @@ int pollTimeout(SteadyClock::time_point deadline) {
   return static_cast<int>(std::max<milliseconds::rep>(0, left));
 }
 
-// Waits for `events` on `descriptor` until `deadline`; false when it passed.
+// Waits for `events` on `descriptor` until `deadline`, through signals; false
+// when the deadline passed or poll itself failed.
 bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
   for (;;) {
     pollfd entry = {descriptor, events, 0};
     const int ready = ::poll(&entry, 1, pollTimeout(deadline));
     if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+    if (ready == 0 || errno != EINTR) return false;
   }
+}
+
+// Names under "invalid" never resolve; refusing them here keeps their lookup
+// off the network.
+bool isUnderInvalid(const char* host) {
+  std::string name(host);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string suffix = ".invalid";
+  return name == "invalid" ||
+         (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
 }  // namespace
@@ -51,7 +65,7 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 }
 
 bool resolveIpv4(const char* host, std::uint32_t& address) {
-  if (host == nullptr || *host == '\0') return false;
+  if (host == nullptr || *host == '\0' || isUnderInvalid(host)) return false;
   addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -96,9 +110,9 @@ void limitSendTime(const Socket& socket, milliseconds limit) {
   ::setsockopt(socket.descriptor(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
-long sendBytes(int socket, const char* bytes, std::size_t count) {
+long sendBytes(const Socket& socket, const char* bytes, std::size_t count) {
   for (;;) {
-    const ssize_t sent = ::send(socket, bytes, count, MSG_NOSIGNAL);
+    const ssize_t sent = ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL);
     if (sent >= 0 || errno != EINTR) return static_cast<long>(sent);
   }
 }

@@ -29,7 +29,8 @@ class Socket {
 
 // The first IPv4 address of `host` in network byte order, or false when the
 // name does not resolve. An empty name and 0.0.0.0 never resolve, so that
-// nothing is connected to the local host by accident.
+// nothing is connected to the local host by accident; names under "invalid"
+// are refused without a lookup.
 bool resolveIpv4(const char* host, std::uint32_t& address);
 
 // A new blocking TCP socket over IPv4; not open on failure.
@@ -45,7 +46,7 @@ void limitSendTime(const Socket& socket, std::chrono::milliseconds limit);
 
 // One send of `count` bytes that never raises SIGPIPE; retried when a signal
 // interrupts it before anything went out. Gives what send gave.
-long sendBytes(int socket, const char* bytes, std::size_t count);
+long sendBytes(const Socket& socket, const char* bytes, std::size_t count);
 
 enum class ReceiveStatus { kData, kClosed, kError, kTimedOut };
 

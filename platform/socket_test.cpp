@@ -55,7 +55,8 @@ TEST(ResolveIpv4, GivesTheFirstIpv4AddressOrNothing) {
   std::uint32_t address = 0;
   ASSERT_TRUE(resolveIpv4("127.0.0.1", address));
   EXPECT_EQ(address, kLoopback);
-  const char* unresolvable[] = {"", "no-such-station.invalid", "0.0.0.0", "RADIO..INVALID"};
+  const char* unresolvable[] = {"", "0.0.0.0", "no-such-station.invalid", "RADIO.INVALID.",
+                                "invalid"};
   for (const char* name : unresolvable) {
     EXPECT_FALSE(resolveIpv4(name, address)) << '"' << name << '"';
   }
@@ -93,7 +94,7 @@ TEST(ReceiveBytes, ReportsDataCloseAndError) {
   char buffer[8];
   std::size_t received = 0;
   const auto deadline = SteadyClock::now() + milliseconds(1000);
-  ASSERT_EQ(sendBytes(pair.far.descriptor(), "abc", 3), 3);
+  ASSERT_EQ(sendBytes(pair.far, "abc", 3), 3);
   ASSERT_EQ(receiveBytes(pair.near, buffer, 2, milliseconds(500), deadline, received),
             ReceiveStatus::kData);
   EXPECT_EQ(std::string(buffer, received), "ab");
@@ -115,8 +116,8 @@ TEST(ReceiveBytes, ReportsDataCloseAndError) {
   }
   EXPECT_EQ(receiveBytes(client, buffer, 8, milliseconds(500), deadline, received),
             ReceiveStatus::kError);
-  EXPECT_LT(sendBytes(client.descriptor(), "x", 1), 0);
-  EXPECT_LT(sendBytes(client.descriptor(), "x", 1), 0);
+  EXPECT_LT(sendBytes(client, "x", 1), 0);
+  EXPECT_LT(sendBytes(client, "x", 1), 0);
 }
 
 TEST(ReceiveBytes, EndsAtTheIdleLimitOrTheDeadlineWhicheverComesFirst) {
@@ -157,7 +158,7 @@ TEST(ReceiveBytes, KeepsWaitingThroughSignals) {
       pthread_kill(receiver, SIGUSR1);
     }
     std::this_thread::sleep_for(milliseconds(30));
-    sendBytes(pair.far.descriptor(), "z", 1);
+    sendBytes(pair.far, "z", 1);
   });
   char buffer[4];
   std::size_t received = 0;
