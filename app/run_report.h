@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
@@ -10,3 +13,8 @@ constexpr const char* kProgramExceptionText = "<program exception>";
 // enabled) and the most recent entries to standard output. Returns normally
 // whatever the scraping did.
 void runReport(PlaylistStore& store);
+
+// The title that `scrape` returns, or, when it throws, kDefaultTitle followed
+// by the failure's message (MessageFailure) or kProgramExceptionText (any
+// other failure). The only place in the program that catches.
+std::string titleOfScrape(const std::function<std::string()>& scrape);

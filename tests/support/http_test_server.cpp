@@ -53,15 +53,19 @@ const char kNotFoundPage[] =
 
 }  // namespace
 
-HttpTestServer::HttpTestServer() {
+HttpTestServer::HttpTestServer(std::uint16_t port) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
 
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // A fixed port must be free again right after the previous server closed.
+  const int reuse = 1;
+  if (listener_ >= 0) ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
+  address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
@@ -70,7 +74,7 @@ HttpTestServer::HttpTestServer() {
     closeDescriptor(listener_);
     closeDescriptor(wakeRead_);
     closeDescriptor(wakeWrite_);
-    throw std::runtime_error("cannot listen on 127.0.0.1");
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
   }
   port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { run(); });
@@ -93,6 +97,11 @@ std::string HttpTestServer::url(const std::string& path) const {
 void HttpTestServer::serve(const std::string& path, const std::string& rawResponse) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_[path] = rawResponse;
+}
+
+void HttpTestServer::serveOthers(std::function<std::string(const std::string&)> respond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  respondToOthers_ = std::move(respond);
 }
 
 void HttpTestServer::setFault(ServerFault fault, std::chrono::milliseconds trickleInterval) {
@@ -193,11 +202,19 @@ void HttpTestServer::handle(int connection) {
   }
 
   std::string response;
+  std::function<std::string(const std::string&)> respondToOthers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto route = routes_.find(targetOf(request));
-    response = route == routes_.end() ? std::string(kNotFoundPage) : route->second;
+    if (route != routes_.end()) {
+      response = route->second;
+    } else if (respondToOthers_) {
+      respondToOthers = respondToOthers_;
+    } else {
+      response = kNotFoundPage;
+    }
   }
+  if (respondToOthers) response = respondToOthers(targetOf(request));
   if (fault == ServerFault::kCloseAfterHead) response = headOf(response);
 
   if (fault == ServerFault::kTrickle) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,8 +22,9 @@ enum class ServerFault {
 
 class HttpTestServer {
  public:
-  // Listens on an ephemeral port of 127.0.0.1 and starts serving.
-  HttpTestServer();
+  // Listens on `port` of 127.0.0.1 (0: an ephemeral one), with SO_REUSEADDR,
+  // and starts serving.
+  explicit HttpTestServer(std::uint16_t port = 0);
   // Stops serving, also in the middle of a connection, and joins the thread.
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
@@ -35,6 +37,9 @@ class HttpTestServer {
   // Answers requests whose target is `path` (query included) with exactly
   // `rawResponse`. Any other target gets a small 404 page.
   void serve(const std::string& path, const std::string& rawResponse);
+  // Gives the raw response for a target that has no canned one, instead of
+  // the 404 page. Called on the server's thread.
+  void serveOthers(std::function<std::string(const std::string& target)> respond);
   // How the following connections are treated.
   void setFault(ServerFault fault,
                 std::chrono::milliseconds trickleInterval = std::chrono::milliseconds(1000));
@@ -55,6 +60,7 @@ class HttpTestServer {
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> routes_;
+  std::function<std::string(const std::string&)> respondToOthers_;
   ServerFault fault_ = ServerFault::kNone;
   std::chrono::milliseconds trickleInterval_{1000};
   std::vector<std::string> requests_;

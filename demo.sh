@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The program's whole job against a simulated station on loopback; needs no
+# internet. Installs missing Debian packages, builds the program with its
+# station host set to the simulator, and shows a first run that records songs,
+# a second that records none, a live-mix run, `list`, and a run without a
+# station. Usage: ./demo.sh
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+port=18481
+build="$here/build/demo"
+fixtures="$here/tests/fixtures"
+
+"$here/tools/install-deps.sh" >&2
+echo "== building the program for the station at 127.0.0.1:$port" >&2
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DVANTIRO_STATION_HOST="127.0.0.1:$port" >/dev/null
+cmake --build "$build" -j 6 --target VantiroPlaylist station_simulator >/dev/null
+
+# The program keeps its store beside itself: give it a fresh directory.
+work="$(mktemp -d)"
+station_pid=""
+cleanup() {
+  if [ -n "$station_pid" ]; then kill "$station_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$build/VantiroPlaylist" "$work/"
+
+start_station() {
+  local pages=()
+  for name in "$@"; do pages+=(--pages "$fixtures/$name"); done
+  "$build/tests/station_simulator" --port "$port" "${pages[@]}" >"$work/station.log" &
+  station_pid=$!
+  for _ in $(seq 50); do
+    grep -q '^listening' "$work/station.log" && return 0
+    sleep 0.1
+  done
+  echo "the station simulator did not start" >&2
+  exit 1
+}
+
+stop_station() {
+  kill "$station_pid"
+  wait "$station_pid" || true
+  station_pid=""
+  sed -n 's/^request: /    the station received: /p' "$work/station.log"
+}
+
+store_state() {
+  if [ -e "$work/playlists" ]; then
+    echo "    store: $(stat -c '%s bytes, modified %y' "$work/playlists")"
+  else
+    echo "    store: none yet"
+  fi
+}
+
+# The program prints in the console's code page 850; shown here in UTF-8.
+run() {
+  local output shown=""
+  if [ $# -gt 0 ]; then shown="$(printf ' %q' "$@")"; fi
+  echo
+  echo "\$ VantiroPlaylist$shown"
+  output="$("$work/VantiroPlaylist" "$@" | iconv -f CP850 -t UTF-8)"
+  printf '%s\n' "$output"
+  store_state
+}
+
+echo "== the station plays its playlist"
+start_station station
+run
+sleep 1
+run showitems 2 pattern "%t %a: %s"
+stop_station
+
+echo
+echo "== a live mix is on the air"
+start_station livemix station
+run showitems 4
+stop_station
+
+echo
+echo "== the whole store, without any network access"
+run list
+
+echo
+echo "== the station cannot be reached"
+run showitems 1

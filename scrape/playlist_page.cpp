@@ -1,0 +1,71 @@
+#include "scrape/playlist_page.h"
+
+#include <array>
+
+#include "scrape/byte_search.h"
+
+namespace {
+
+constexpr const char* kAnchorMarker = "artist";
+constexpr const char* kCellMarker = "<TD NOWRAP>";
+constexpr std::size_t kCellMarkerLength = 11;
+constexpr const char* kCellEndMarker = "</TD>";
+constexpr const char* kRowSpanEndMarker = "</TR>";
+constexpr const char* kLiveMixPhrase = "zeit lief ein live-mix";
+constexpr const char* kLinkMarker = "<A HREF='";
+constexpr std::size_t kLinkMarkerLength = 9;
+constexpr const char* kLinkEndMarker = "'>";
+
+constexpr std::size_t kCellsPerRow = 3;
+constexpr std::size_t kMaxCells = 9;
+
+// The station writes "date time" into a time cell; only what follows the last
+// blank is the time.
+std::string trimmedTime(const std::string& cell) {
+  const BytePosition blank = findLast(cell, ' ');
+  return blank ? cell.substr(*blank + 1) : cell;
+}
+
+// Fills the slots from the row span in page order; gives the count read.
+std::size_t readCells(const std::string& span, std::array<std::string, kMaxCells>& slots) {
+  std::size_t count = 0;
+  BytePosition cellBegin = kCellMarkerLength;
+  BytePosition cellEnd = findFrom(span, kCellEndMarker, cellBegin);
+  while (cellBegin && cellEnd && count < kMaxCells) {
+    slots[count] = textBetween(span, *cellBegin, *cellEnd);
+    if (count % kCellsPerRow == 0) slots[count] = trimmedTime(slots[count]);
+    ++count;
+    cellBegin = offsetBy(findFrom(span, kCellMarker, cellEnd), kCellMarkerLength);
+    cellEnd = findFrom(span, kCellEndMarker, cellBegin);
+  }
+  return count;
+}
+
+void addSongs(const std::string& page, BytePosition anchor, PlaylistStore& store) {
+  const BytePosition spanBegin = findFrom(page, kCellMarker, anchor);
+  const BytePosition spanEnd = findFrom(page, kRowSpanEndMarker, spanBegin);
+  if (!spanEnd) return;
+  std::array<std::string, kMaxCells> slots;
+  const std::size_t count = readCells(textBetween(page, *spanBegin, *spanEnd), slots);
+  // The page lists the newest song first; offering the oldest first lets the
+  // store's duplicate check end at the first song it has not seen.
+  for (std::size_t row = count / kCellsPerRow; row > 0; --row) {
+    const std::size_t first = (row - 1) * kCellsPerRow;
+    store.add(slots[first], slots[first + 2], slots[first + 1]);
+  }
+}
+
+}  // namespace
+
+PlaylistPageReading readPlaylistPage(const std::string& page, PlaylistStore& store) {
+  const BytePosition anchor = findFrom(page, kAnchorMarker, 0);
+  addSongs(page, anchor, store);
+
+  PlaylistPageReading reading;
+  reading.liveMixAnnounced = findFrom(page, kLiveMixPhrase, anchor).has_value();
+  if (!reading.liveMixAnnounced) return reading;
+  const BytePosition linkBegin = offsetBy(findFrom(page, kLinkMarker, anchor), kLinkMarkerLength);
+  const BytePosition linkEnd = findFrom(page, kLinkEndMarker, linkBegin);
+  if (linkEnd) reading.liveMixLink = textBetween(page, *linkBegin, *linkEnd);
+  return reading;
+}

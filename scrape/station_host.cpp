@@ -1,0 +1,3 @@
+#include "scrape/station_host.h"
+
+const char* const kStationHost = VANTIRO_STATION_HOST_TEXT;

@@ -1,0 +1,31 @@
+#include "scrape/station_scraper.h"
+
+#include "http/http_client.h"
+#include "scrape/live_mix_page.h"
+#include "scrape/playlist_page.h"
+#include "scrape/show_title.h"
+#include "scrape/station_host.h"
+
+namespace {
+
+constexpr const char* kStationScheme = "http://";
+
+std::string stationUrl(const char* path) {
+  return std::string(kStationScheme) + kStationHost + path;
+}
+
+}  // namespace
+
+std::string scrapePlaylistPage(PlaylistStore& store) {
+  const PlaylistPageReading reading =
+      readPlaylistPage(fetchPage(stationUrl(kPlaylistPagePath)), store);
+  // An announcement without a usable link leaves the show name as the title.
+  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
+  return scrapeShowTitle();
+}
+
+std::string scrapeShowTitle() { return readShowTitle(fetchPage(stationUrl(kStartPagePath))); }
+
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
+  return readLiveMixPage(fetchPage(url), store);
+}

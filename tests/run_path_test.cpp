@@ -1,0 +1,187 @@
+// The loopback build of the program against the station simulator on the
+// fixed test port: output bytes, exit code, store file and the requests the
+// station received. These tests share the port and must not run at once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "store/playlist_entry.h"
+#include "tests/support/run_process.h"
+#include "tests/support/station_simulator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kFixtures = VANTIRO_FIXTURE_DIR;
+const std::string kStationPages = kFixtures + "/station";
+
+std::string request(const std::string& path) {
+  return "GET " + path +
+         " HTTP/1.0\r\n"
+         "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+         "application/vnd.ms-excel, application/msword, application/vnd.ms-powerpoint, */*\r\n"
+         "Accept-Language: en-us\r\n"
+         "Accept-Encoding: gzip, deflate\r\n"
+         "User-Agent: Mozilla/4.0\r\n"
+         "Host: 127.0.0.1\r\n"
+         "\r\n";
+}
+
+const std::string kPlaylistRequest = request("/core/playlist.php3");
+const std::string kStartPageRequest = request("/core/");
+// The link is taken from the page byte for byte: "&amp;" stays.
+const std::string kLiveMixRequest = request("/live/mix.php3?mix=12&amp;view=full");
+
+// The fixture playlist's songs as stored (Windows-1252), oldest first.
+const std::vector<PlaylistEntry> kPlaylistSongs = {
+    {"00:33", "The Quiet Hours", "Slow Motion Caf\xe9"},
+    {"00:37", "Bj\xf6rn K\xe4ssler",
+     "\xdc"
+     "ber den D\xe4"
+     "chern"},
+    {"00:41", "Die Lichtmaschine", "Nachtfalter"},
+};
+// The same three as printed: lower case, code page 850, newest first.
+const std::string kPlaylistLines =
+    "00:41  die lichtmaschine -- nachtfalter\n"
+    "00:37  bj\x94rn k\x84ssler -- \x81"
+    "ber den d\x84"
+    "chern\n"
+    "00:33  the quiet hours -- slow motion caf\x82";
+
+std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
+  std::ostringstream out(std::ios::binary);
+  for (const PlaylistEntry& entry : entries) entry.writeTo(out);
+  return out.str();
+}
+
+std::vector<std::string> requestsSince(const StationSimulator& station, std::size_t first) {
+  const std::vector<std::string> all = station.requests();
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+}
+
+class RunPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
+    options.timeoutSeconds = 20;
+  }
+
+  ProcessResult run(const std::vector<std::string>& arguments = {}) {
+    const ProcessResult result = runProcess(program, arguments, options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    return result;
+  }
+
+  std::string storePath() const { return dir.file("playlists"); }
+  std::string storeBytes() const { return readFile(storePath()); }
+
+  TempDir dir;
+  std::string program;
+  ProcessOptions options;
+};
+
+TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
+  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+
+  ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + kPlaylistLines);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+
+  // The same page again: nothing new, so the store file is not touched.
+  struct stat before = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &before), 0);
+  const std::size_t earlierRequests = station.requests().size();
+  result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + kPlaylistLines);
+  struct stat after = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &after), 0);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(requestsSince(station, earlierRequests),
+            std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+
+  // One new song on top of the page: only that one is added.
+  station.setPageDirectories({kFixtures + "/newsong", kStationPages});
+  result = run({"showitems", "2"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            "Nachtexpress mit Mara\n"
+            "00:45  nordwand -- kaltfront\n"
+            "00:41  die lichtmaschine -- nachtfalter");
+  std::vector<PlaylistEntry> all = kPlaylistSongs;
+  all.emplace_back("00:45", "Nordwand", "Kaltfront");
+  EXPECT_EQ(storeBytes(), recordsOf(all));
+}
+
+TEST_F(RunPathTest, LiveMixRunTakesTheMixSongsAndItsHeadingInsteadOfTheShow) {
+  StationSimulator station({kFixtures + "/livemix", kStationPages}, VANTIRO_TEST_STATION_PORT);
+  const ProcessResult result = run({"showitems", "4", "convert", "0"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            "Live-Mix: DJ Kay &amp; Friends\n"
+            "00:09  Kay Nordlicht feat. \x90lodie -- Sonnenwende\n"
+            "00:02  Mira Vey -- Signal Ost\n"
+            "23:55  Kay Nordlicht -- Tiefenrausch\n"
+            "00:41  Die Lichtmaschine -- Nachtfalter");
+  std::vector<PlaylistEntry> all = kPlaylistSongs;
+  all.emplace_back("23:55", "Kay Nordlicht", "Tiefenrausch");
+  all.emplace_back("00:02", "Mira Vey", "Signal Ost");
+  all.emplace_back("00:09", "Kay Nordlicht feat. \xc9lodie", "Sonnenwende");
+  EXPECT_EQ(storeBytes(), recordsOf(all));
+  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kLiveMixRequest}));
+}
+
+TEST_F(RunPathTest, WithoutAStationTheTitleSaysSoAndTheStoredSongsFollow) {
+  writeFile(storePath(), recordsOf(kPlaylistSongs));
+  const ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Vantiro Radio <Connection Failed>\n" + kPlaylistLines);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+}
+
+TEST_F(RunPathTest, StationThatResetsAtOnceGivesEmptyPagesNotAFailure) {
+  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  station.setFault(ServerFault::kResetAtAccept);
+  const ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  // An empty start page has no markers, so the whole (empty) page is the title.
+  EXPECT_EQ(result.output, "\n");
+  EXPECT_FALSE(fileExists(storePath()));
+}
+
+TEST_F(RunPathTest, MalformedLiveMixPageReportsAProgramExceptionAndKeepsThePlaylistSongs) {
+  StationSimulator station({kFixtures + "/broken-mix", kFixtures + "/livemix", kStationPages},
+                           VANTIRO_TEST_STATION_PORT);
+  const ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Vantiro Radio <program exception>\n" + kPlaylistLines);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kLiveMixRequest}));
+}
+
+TEST_F(RunPathTest, StartPageWithoutMarkersIsTheWholeTitle) {
+  StationSimulator station({kFixtures + "/bare-start", kStationPages}, VANTIRO_TEST_STATION_PORT);
+  const ProcessResult result = run({"showitems", "1"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, readFile(kFixtures + "/bare-start/core/index.html") + "\n" +
+                               "00:41  die lichtmaschine -- nachtfalter");
+}
+
+TEST_F(RunPathTest, NoTitleAndNoItemsPrintNothingButStillRecord) {
+  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  const ProcessResult result = run({"notitle", "showitems", "0"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+}
+
+}  // namespace
