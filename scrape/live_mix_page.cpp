@@ -29,6 +29,7 @@ struct CellText {
 void addSongs(const std::string& block, PlaylistStore& store) {
   std::array<CellText, kCellsPerGroup> group;
   std::size_t inGroup = 0;
+  std::size_t songBytes = 0;
   // Cell beginnings only grow, so the "</TD>" found for one cell serves every
   // later cell that begins at or before it.
   BytePosition cellEnd;
@@ -42,6 +43,10 @@ void addSongs(const std::string& block, PlaylistStore& store) {
     group[inGroup++] = {cellBegin, *cellEnd};
     if (inGroup < kCellsPerGroup) continue;
     inGroup = 0;
+    for (std::size_t used = 1; used < kCellsPerGroup; ++used) {
+      songBytes += group[used].end - group[used].begin;
+    }
+    if (songBytes > kMaxLiveMixSongBytes) throw LiveMixPageFailure{};
     const auto text = [&](std::size_t index) {
       return textBetween(block, group[index].begin, group[index].end);
     };
