@@ -1,6 +1,7 @@
 #include "http/http_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -19,6 +20,27 @@ constexpr const char* kPostContentType = "Content-Type: application/x-www-form-u
 constexpr const char* kAcceptLine =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
     "application/msword, application/vnd.ms-powerpoint, */*\r\n";
+
+// The most body capacity that a Content-Length line may reserve ahead.
+constexpr std::size_t kMaxBodyReserve = std::size_t{64} << 20;
+
+// The Content-Length that `head` announces, capped at kMaxBodyReserve; 0 when it names none.
+// Only a capacity hint: the body is still read until the server closes.
+std::size_t announcedBodyLength(const std::string& head) {
+  static const std::string kName = "\ncontent-length:";
+  const auto sameLetter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  };
+  auto at = std::search(head.begin(), head.end(), kName.begin(), kName.end(), sameLetter);
+  if (at == head.end()) return 0;
+  at += static_cast<std::ptrdiff_t>(kName.size());
+  while (at != head.end() && (*at == ' ' || *at == '\t')) ++at;
+  std::size_t length = 0;
+  for (; at != head.end() && std::isdigit(static_cast<unsigned char>(*at)) != 0; ++at) {
+    length = std::min(kMaxBodyReserve, length * 10 + static_cast<std::size_t>(*at - '0'));
+  }
+  return length;
+}
 
 }  // namespace
 
@@ -43,6 +65,8 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
     }
   }
   if (status == ReceiveStatus::kTimedOut) return false;
+  // Growing a large body step by step would copy it and briefly hold it twice.
+  body.reserve(body.size() + announcedBodyLength(head));
   for (;;) {
     status = receiveBytes(socket, buffer, kTransferBufferSize - 1, idleLimit, deadline, received);
     if (status != ReceiveStatus::kData) break;
