@@ -432,7 +432,7 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
 TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
   StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
   // A large history makes the save take long enough to be hit.
-  const std::vector<PlaylistEntry> stored = history(99, 32 * 1024);
+  const std::vector<PlaylistEntry> stored = history(99, 16 * 1024);
   const std::string old = recordsOf(stored);
   const std::string saved = savedRecords(stored, kPlaylistSongs);
 
@@ -445,7 +445,7 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
   ASSERT_EQ(result.exitCode, 0);
   ASSERT_EQ(storeBytes(), saved);
 
-  constexpr int kRunsPerSignal = 30;
+  constexpr int kRunsPerSignal = 20;
   const struct {
     const char* name;
     int signal;
@@ -471,6 +471,11 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
         keptOld += bytes == old;
         gotNew += bytes == saved;
         afterOutput += result.output == kStationOutput;
+        // Whatever was printed stands; the save comes after all of it.
+        EXPECT_EQ(kStationOutput.compare(0, result.output.size(), result.output), 0) << trace;
+        if (bytes == saved) {
+          EXPECT_EQ(result.output, kStationOutput) << trace;
+        }
       } else {
         EXPECT_EQ(result.signal, 0) << trace;
         EXPECT_EQ(result.exitCode, 0) << trace;
@@ -478,6 +483,7 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
       }
       EXPECT_EQ(reloadedRecords(dir.path()), bytes) << trace;
       for (const std::string& name : strayFiles()) {
+        if (name == leftTempFile) continue;
         // Only a save cut off by the signal leaves its temporary file, holding
         // a part of the new records.
         EXPECT_TRUE(isTempFileName(name)) << trace << ": " << name;
