@@ -62,7 +62,8 @@ std::vector<PlaylistEntry> history(std::size_t count, std::size_t titleBytes) {
   for (std::size_t i = 0; i < count; ++i) {
     char time[48];
     std::snprintf(time, sizeof time, "%02zu:%02zu", 12 + i / 60, i % 60);
-    entries.emplace_back(time, "Archiv " + std::to_string(i), std::string(titleBytes, 'a' + i % 26));
+    entries.emplace_back(time, "Archiv " + std::to_string(i),
+                         std::string(titleBytes, 'a' + i % 26));
   }
   return entries;
 }
@@ -72,8 +73,7 @@ std::string savedRecords(std::vector<PlaylistEntry> stored,
                          const std::vector<PlaylistEntry>& added) {
   stored.insert(stored.end(), added.begin(), added.end());
   if (stored.size() > kMaxSavedEntries) {
-    stored.erase(stored.begin(),
-                 stored.end() - static_cast<std::ptrdiff_t>(kMaxSavedEntries));
+    stored.erase(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(kMaxSavedEntries));
   }
   return recordsOf(stored);
 }
@@ -409,8 +409,8 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
     options.prefix = {"timeout", "--preserve-status", "-s", c.timeoutName, "0.4"};
     const ProcessResult result = run();
     EXPECT_FALSE(result.timedOut) << c.name;
-    EXPECT_TRUE(endedBy(result, c.signal)) << c.name << ": " << result.exitCode << "/"
-                                           << result.signal;
+    EXPECT_TRUE(endedBy(result, c.signal))
+        << c.name << ": " << result.exitCode << "/" << result.signal;
     EXPECT_EQ(result.output, "") << c.name;
     EXPECT_EQ(mixServer.requests().size(), mixRequests + 1) << c.name;
     EXPECT_EQ(storeBytes(), old) << c.name;
@@ -498,10 +498,11 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
         }
       }
     }
-    std::printf("[ fault    ] %s at %d delays over a %.3f s run: %d unfinished (%d after the output; "
-                "store old %d, new %d), %d temporary files left\n",
-                c.name, kRunsPerSignal, runSeconds, unfinished, afterOutput, keptOld, gotNew,
-                tempFilesLeft);
+    std::printf(
+        "[ fault    ] %s at %d delays over a %.3f s run: %d unfinished (%d after the output; "
+        "store old %d, new %d), %d temporary files left\n",
+        c.name, kRunsPerSignal, runSeconds, unfinished, afterOutput, keptOld, gotNew,
+        tempFilesLeft);
   }
 
   // A temporary file left by a killed save is not read: the next run sees
@@ -533,7 +534,10 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
   };
   const std::vector<PlaylistEntry> nulSongs = {
       {"00:33\0"s, "\0The Quiet Hours\0"s, "\0Slow Motion Caf\xe9\0"s},
-      {"00:37\0"s, "\0Bj\xf6rn K\xe4ssler\0"s, "\0\xdc" "ber den D\xe4" "chern\0"s},
+      {"00:37\0"s, "\0Bj\xf6rn K\xe4ssler\0"s,
+       "\0\xdc"
+       "ber den D\xe4"
+       "chern\0"s},
       {"00:41\0"s, "\0Die Lichtmaschine\0"s, "\0Nachtfalter\0"s},
   };
   const std::vector<PlaylistEntry> emptySongs(3);
@@ -549,20 +553,23 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
   } cases[] = {
       {"a 64 MiB playlist page",
        okResponse(repeated("<TR><TD>Vorschau: Nachtexpress</TD></TR>\n", 64 * kMiB) + playlist),
-       "/core/", okResponse(startPage), kStationOutput, kPlaylistSongs, 1024},
-      {"a start page whose head is a million bytes without an empty line",
-       okResponse(playlist), "/core/",
+       "/core/", okResponse(startPage), kStationOutput, kPlaylistSongs, 512},
+      {"a start page whose head is a million bytes without an empty line", okResponse(playlist),
+       "/core/",
        "HTTP/1.0 200 OK\r\n" + repeated("X-Filler: " + std::string(20, 'x') + "\r\n", kMiB),
        "\n" + kPlaylistLines, kPlaylistSongs, 256},
       {"a playlist page of nothing but markers, without a link's end",
        okResponse(repeated("artist<TD NOWRAP></TD></TR>zeit lief ein live-mix<A HREF='", 4 * kMiB)),
-       "/core/", okResponse(startPage), kShowTitle + "\n", {}, 256},
+       "/core/",
+       okResponse(startPage),
+       kShowTitle + "\n",
+       {},
+       256},
       {"a playlist page of nothing but empty cells",
        okResponse("artist" + repeated("<TD NOWRAP></TD>", 4 * kMiB) + "</TR>"), "/core/",
        okResponse(startPage), kShowTitle + "\n\n\n", emptySongs, 256},
-      {"a live-mix link of 100 KiB",
-       okResponse(replaced(mixPlaylist, mixTarget, longLinkPath)), "/core/",
-       okResponse(startPage), kProgramExceptionOutput, kPlaylistSongs, 256},
+      {"a live-mix link of 100 KiB", okResponse(replaced(mixPlaylist, mixTarget, longLinkPath)),
+       "/core/", okResponse(startPage), kProgramExceptionOutput, kPlaylistSongs, 256},
       {"NUL bytes in every cell", okResponse(nulInEveryCell(playlist)), "/core/",
        okResponse(replaced(startPage, kShowTitle, "Nachtexpress\0mit\0Mara"s)),
        "Nachtexpress\0mit\0Mara\n"
@@ -572,16 +579,29 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
        "chern\0\n"
        "00:33\0  \0the quiet hours\0 -- \0slow motion caf\x82\0"s,
        nulSongs, 256},
-      {"NUL bytes in every cell of the live-mix page", okResponse(mixPlaylist), mixTarget,
+      {"NUL bytes in every cell of the live-mix page",
+       okResponse(mixPlaylist),
+       mixTarget,
        okResponse(replaced(replaced(mixPage, "%>", "%>\0"s), "</TD>", "\0</TD>"s)),
        "Live-Mix: DJ Kay &amp; Friends\0\n"
-       "\0" "00:09\0  \0kay nordlicht feat. \x82lodie\0 -- \0sonnenwende\0\n"
-       "\0" "00:02\0  \0mira vey\0 -- \0signal ost\0\n"
-       "\0" "23:55\0  \0kay nordlicht\0 -- \0tiefenrausch\0"s,
-       {kPlaylistSongs[0], kPlaylistSongs[1], kPlaylistSongs[2],
-        {"\0" "23:55\0"s, "\0Kay Nordlicht\0"s, "\0Tiefenrausch\0"s},
-        {"\0" "00:02\0"s, "\0Mira Vey\0"s, "\0Signal Ost\0"s},
-        {"\0" "00:09\0"s, "\0Kay Nordlicht feat. \xc9lodie\0"s, "\0Sonnenwende\0"s}},
+       "\0"
+       "00:09\0  \0kay nordlicht feat. \x82lodie\0 -- \0sonnenwende\0\n"
+       "\0"
+       "00:02\0  \0mira vey\0 -- \0signal ost\0\n"
+       "\0"
+       "23:55\0  \0kay nordlicht\0 -- \0tiefenrausch\0"s,
+       {kPlaylistSongs[0],
+        kPlaylistSongs[1],
+        kPlaylistSongs[2],
+        {"\0"
+         "23:55\0"s,
+         "\0Kay Nordlicht\0"s, "\0Tiefenrausch\0"s},
+        {"\0"
+         "00:02\0"s,
+         "\0Mira Vey\0"s, "\0Signal Ost\0"s},
+        {"\0"
+         "00:09\0"s,
+         "\0Kay Nordlicht feat. \xc9lodie\0"s, "\0Sonnenwende\0"s}},
        256},
   };
   options.timeoutSeconds = 40;
@@ -613,9 +633,9 @@ TEST_F(FaultRunTest, LiveMixPageOfNothingButCellMarkersFailsWithinAMemoryBudget)
   HttpTestServer station(VANTIRO_TEST_STATION_PORT);
   station.serve("/core/playlist.php3",
                 okResponse(pageLinkingTo("/livemix/core/playlist.php3", kTestStationHost)));
-  station.serve("/live/mix.php3?mix=12&amp;view=full",
-                okResponse("<TR><TD CLASS=CELL COLSPAN=4>Live-Mix</TD>artist" +
-                           repeated("%>", 1024 * 1024)));
+  station.serve(
+      "/live/mix.php3?mix=12&amp;view=full",
+      okResponse("<TR><TD CLASS=CELL COLSPAN=4>Live-Mix</TD>artist" + repeated("%>", 1024 * 1024)));
   options.timeoutSeconds = 40;
   const MeasuredRun run = runMeasured();
   std::printf("[ fault    ] 1 MiB of cell markers: %.2f s, peak RSS %ld KiB\n", run.seconds,
