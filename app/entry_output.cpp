@@ -82,7 +82,7 @@ void printRecentEntries(std::ostream& out, const PlaylistStore& store) {
   for (auto it = entries.rbegin(); it != entries.rend() && printed < outputSettings.itemCount;
        ++it, ++printed) {
     if (printed != 0) out << '\n' << std::flush;
-    out << formatEntry(*it);
+    out << formatEntry(*it) << std::flush;
   }
 }
 
