@@ -1,6 +1,6 @@
 // The live-mix page reader over any page: one song per complete group of four
 // cells, or a failure before any song when the heading or the table is
-// missing, or when the songs would exceed the page's memory budget.
+// missing or when the songs would exceed the page's memory budget.
 #include "fuzz/page_fuzz_support.h"
 #include "scrape/live_mix_page.h"
 
@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(store.entries().size() == static_cast<std::size_t>(cells / 4));
     check(page.find("<TR><TD CLASS=CELL COLSPAN=4>" + heading + "</TD") != std::string::npos);
   } catch (const LiveMixPageFailure&) {
-    // Either a missing marker (nothing added) or the budget (fewer songs).
-    check(cells < 0 ? store.entries().empty()
-                    : store.entries().size() < static_cast<std::size_t>(cells / 4));
+    // A missing marker, or songs beyond the budget (at most 3n bytes for each
+    // of n/8 songs): nothing of the page is added.
+    check(store.entries().empty());
+    check(cells < 0 || 3 * page.size() * page.size() / 8 > kMaxLiveMixSongBytes);
   }
   std::size_t bytes = 0;
   for (const PlaylistEntry& entry : store.entries()) {

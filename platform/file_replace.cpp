@@ -27,6 +27,25 @@ class IgnoreFileSizeSignal {
   struct sigaction previous_ = {};
 };
 
+// Holds back the signals that ask a program to end (Ctrl-C, a hang-up, kill's
+// default) while the temporary file exists, so that such a signal ends the
+// program after the rename or the clean-up, never with the file left behind.
+class DeferTerminationSignals {
+ public:
+  DeferTerminationSignals() {
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&termination, signal);
+    sigprocmask(SIG_BLOCK, &termination, &previous_);
+  }
+  ~DeferTerminationSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  DeferTerminationSignals(const DeferTerminationSignals&) = delete;
+  DeferTerminationSignals& operator=(const DeferTerminationSignals&) = delete;
+
+ private:
+  sigset_t previous_ = {};
+};
+
 // Owns the temporary file: closes it and, unless kept, removes it.
 class TempFile {
  public:
@@ -105,6 +124,7 @@ bool replaceFile(const std::string& path, const std::string& contents) {
   }
 
   IgnoreFileSizeSignal ignoreFileSizeSignal;
+  DeferTerminationSignals deferTerminationSignals;
   TempFile temp(replacementTempPath(path));
   if (!temp.create(mode)) return false;
   if (existing >= 0) ::fchmod(temp.fd(), mode);

@@ -22,14 +22,14 @@ struct CellText {
   std::size_t end = 0;
 };
 
-// Offers one song per complete group of cells in the song block, first group
-// first. Cells may overlap: a "%>" inside another cell's text opens one of its
-// own. Cells left over after the last complete group are not a song and are
-// dropped.
-void addSongs(const std::string& block, PlaylistStore& store) {
+// Calls `song` with the time, title and artist cells of each complete group
+// of cells in the song block, first group first. Cells may overlap: a "%>"
+// inside another cell's text opens one of its own. Cells left over after the
+// last complete group are not a song and are dropped.
+template <typename SongCells>
+void forEachSong(const std::string& block, SongCells song) {
   std::array<CellText, kCellsPerGroup> group;
   std::size_t inGroup = 0;
-  std::size_t songBytes = 0;
   // Cell beginnings only grow, so the "</TD>" found for one cell serves every
   // later cell that begins at or before it.
   BytePosition cellEnd;
@@ -43,15 +43,25 @@ void addSongs(const std::string& block, PlaylistStore& store) {
     group[inGroup++] = {cellBegin, *cellEnd};
     if (inGroup < kCellsPerGroup) continue;
     inGroup = 0;
-    for (std::size_t used = 1; used < kCellsPerGroup; ++used) {
-      songBytes += group[used].end - group[used].begin;
-    }
-    if (songBytes > kMaxLiveMixSongBytes) throw LiveMixPageFailure{};
-    const auto text = [&](std::size_t index) {
-      return textBetween(block, group[index].begin, group[index].end);
-    };
-    store.add(text(1), text(3), text(2));
+    song(group[1], group[2], group[3]);
   }
+}
+
+std::size_t length(const CellText& cell) { return cell.end - cell.begin; }
+
+void addSongs(const std::string& block, PlaylistStore& store) {
+  // Measured first, so that a page too large to be a mix's adds nothing.
+  std::size_t songBytes = 0;
+  forEachSong(block, [&](const CellText& time, const CellText& title, const CellText& artist) {
+    songBytes += length(time) + length(title) + length(artist);
+    if (songBytes > kMaxLiveMixSongBytes) throw LiveMixPageFailure{};
+  });
+  forEachSong(block, [&](const CellText& time, const CellText& title, const CellText& artist) {
+    const auto text = [&](const CellText& cell) {
+      return textBetween(block, cell.begin, cell.end);
+    };
+    store.add(text(time), text(artist), text(title));
+  });
 }
 
 }  // namespace

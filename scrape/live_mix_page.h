@@ -16,8 +16,7 @@ constexpr std::size_t kMaxLiveMixSongBytes = 16 * 1024 * 1024;
 
 // Offers the songs of a live mix's page to the store, in page order, and
 // returns the page's heading. Throws LiveMixPageFailure before adding
-// anything when the heading or the song table cannot be found, and, like a
-// failed allocation, when the next song would take the page's songs past
-// kMaxLiveMixSongBytes (the songs offered before it stay). Reads nothing
-// outside `page`.
+// anything when the heading or the song table cannot be found, or when the
+// page's songs together would take more than kMaxLiveMixSongBytes. Reads
+// nothing outside `page`.
 std::string readLiveMixPage(const std::string& page, PlaylistStore& store);

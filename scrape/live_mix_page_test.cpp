@@ -108,18 +108,13 @@ TEST_F(LiveMixPageTest, MalformedPagesFailWithoutAddingAnything) {
   }
 }
 
-TEST_F(LiveMixPageTest, SongsBeyondTheMemoryBudgetFailLikeAnAllocation) {
+TEST_F(LiveMixPageTest, PageWhoseSongsExceedTheMemoryBudgetFailsBeforeAddingAnything) {
   // Every "%>" opens a cell that runs to the end of the table: quadratic.
   std::string markers;
   for (int i = 0; i < (1 << 19); ++i) markers += "%>";
   PlaylistStore store(dir.path());
   EXPECT_THROW(readLiveMixPage(page("Live", markers), store), LiveMixPageFailure);
-  std::size_t bytes = 0;
-  for (const PlaylistEntry& entry : store.entries()) {
-    bytes += entry.time.size() + entry.artist.size() + entry.title.size();
-  }
-  EXPECT_GT(store.entries().size(), 0u) << "the songs before the budget ran out stay";
-  EXPECT_LE(bytes, kMaxLiveMixSongBytes);
+  EXPECT_TRUE(store.entries().empty());
 
   // A large but ordinary page stays well within it.
   std::string songs;

@@ -484,10 +484,11 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
       EXPECT_EQ(reloadedRecords(dir.path()), bytes) << trace;
       for (const std::string& name : strayFiles()) {
         if (name == leftTempFile) continue;
-        // Only a save cut off by the signal leaves its temporary file, holding
-        // a part of the new records.
+        // Only a save cut off by SIGKILL leaves its temporary file, holding a
+        // part of the new records; SIGTERM waits for the save to finish.
         EXPECT_TRUE(isTempFileName(name)) << trace << ": " << name;
         EXPECT_TRUE(endedBy(result, c.signal)) << trace << ": " << name;
+        EXPECT_EQ(c.signal, SIGKILL) << trace << ": " << name;
         const std::string part = readFile(dir.file(name));
         EXPECT_EQ(saved.compare(0, part.size(), part), 0) << trace << ": " << name;
         ++tempFilesLeft;
