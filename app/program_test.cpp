@@ -8,6 +8,7 @@
 
 #include "store/playlist_entry.h"
 #include "tests/support/run_process.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,12 +34,6 @@ const char kUsageText[] =
     "  list               lists all data in the database, does not make any\n"
     "                     internet connections. all other parameters are ignored\n"
     "\n";
-
-std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
-  std::ostringstream out(std::ios::binary);
-  for (const PlaylistEntry& entry : entries) entry.writeTo(out);
-  return out.str();
-}
 
 class ProgramTest : public ::testing::Test {
  protected:

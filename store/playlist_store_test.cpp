@@ -9,15 +9,10 @@
 #include <sstream>
 
 #include "platform/file_replace.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
-  std::ostringstream out(std::ios::binary);
-  for (const PlaylistEntry& entry : entries) entry.writeTo(out);
-  return out.str();
-}
 
 std::vector<PlaylistEntry> numberedEntries(int first, int count) {
   std::vector<PlaylistEntry> entries;

@@ -21,6 +21,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_simulator.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,29 +33,8 @@ const std::string kStationPages = kFixtures + "/station";
 const std::string kProgramName = "VantiroPlaylist";
 
 const std::string kShowTitle = "Nachtexpress mit Mara";
-// The station fixture's songs as stored, oldest first, and as printed.
-const std::vector<PlaylistEntry> kPlaylistSongs = {
-    {"00:33", "The Quiet Hours", "Slow Motion Caf\xe9"},
-    {"00:37", "Bj\xf6rn K\xe4ssler",
-     "\xdc"
-     "ber den D\xe4"
-     "chern"},
-    {"00:41", "Die Lichtmaschine", "Nachtfalter"},
-};
-const std::string kPlaylistLines =
-    "00:41  die lichtmaschine -- nachtfalter\n"
-    "00:37  bj\x94rn k\x84ssler -- \x81"
-    "ber den d\x84"
-    "chern\n"
-    "00:33  the quiet hours -- slow motion caf\x82";
-const std::string kStationOutput = kShowTitle + "\n" + kPlaylistLines;
-const std::string kProgramExceptionOutput = "Vantiro Radio <program exception>\n" + kPlaylistLines;
-
-std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
-  std::ostringstream out(std::ios::binary);
-  for (const PlaylistEntry& entry : entries) entry.writeTo(out);
-  return out.str();
-}
+const std::string kStationOutput = kShowTitle + "\n" + std::string(kPlaylistLines);
+const std::string kProgramExceptionOutput = "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines);
 
 // Songs of earlier runs, with times the station's pages do not use.
 std::vector<PlaylistEntry> history(std::size_t count, std::size_t titleBytes) {
@@ -558,7 +538,7 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
       {"a start page whose head is a million bytes without an empty line", okResponse(playlist),
        "/core/",
        "HTTP/1.0 200 OK\r\n" + repeated("X-Filler: " + std::string(20, 'x') + "\r\n", kMiB),
-       "\n" + kPlaylistLines, kPlaylistSongs, 256},
+       "\n" + std::string(kPlaylistLines), kPlaylistSongs, 256},
       {"a playlist page of nothing but markers, without a link's end",
        okResponse(repeated("artist<TD NOWRAP></TD></TR>zeit lief ein live-mix<A HREF='", 4 * kMiB)),
        "/core/",

@@ -9,6 +9,7 @@
 #include "store/playlist_entry.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_simulator.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,28 +34,6 @@ const std::string kStartPageRequest = request("/core/");
 // The link is taken from the page byte for byte: "&amp;" stays.
 const std::string kLiveMixRequest = request("/live/mix.php3?mix=12&amp;view=full");
 
-// The fixture playlist's songs as stored (Windows-1252), oldest first.
-const std::vector<PlaylistEntry> kPlaylistSongs = {
-    {"00:33", "The Quiet Hours", "Slow Motion Caf\xe9"},
-    {"00:37", "Bj\xf6rn K\xe4ssler",
-     "\xdc"
-     "ber den D\xe4"
-     "chern"},
-    {"00:41", "Die Lichtmaschine", "Nachtfalter"},
-};
-// The same three as printed: lower case, code page 850, newest first.
-const std::string kPlaylistLines =
-    "00:41  die lichtmaschine -- nachtfalter\n"
-    "00:37  bj\x94rn k\x84ssler -- \x81"
-    "ber den d\x84"
-    "chern\n"
-    "00:33  the quiet hours -- slow motion caf\x82";
-
-std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
-  std::ostringstream out(std::ios::binary);
-  for (const PlaylistEntry& entry : entries) entry.writeTo(out);
-  return out.str();
-}
 
 std::vector<std::string> requestsSince(const StationSimulator& station, std::size_t first) {
   const std::vector<std::string> all = station.requests();
@@ -88,7 +67,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
 
   ProcessResult result = run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + kPlaylistLines);
+  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
   EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
 
@@ -98,7 +77,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   const std::size_t earlierRequests = station.requests().size();
   result = run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + kPlaylistLines);
+  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   struct stat after = {};
   ASSERT_EQ(::stat(storePath().c_str(), &after), 0);
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
@@ -143,7 +122,7 @@ TEST_F(RunPathTest, WithoutAStationTheTitleSaysSoAndTheStoredSongsFollow) {
   writeFile(storePath(), recordsOf(kPlaylistSongs));
   const ProcessResult result = run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "Vantiro Radio <Connection Failed>\n" + kPlaylistLines);
+  EXPECT_EQ(result.output, "Vantiro Radio <Connection Failed>\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 }
 
@@ -162,7 +141,7 @@ TEST_F(RunPathTest, MalformedLiveMixPageReportsAProgramExceptionAndKeepsThePlayl
                            VANTIRO_TEST_STATION_PORT);
   const ProcessResult result = run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "Vantiro Radio <program exception>\n" + kPlaylistLines);
+  EXPECT_EQ(result.output, "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
   EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kLiveMixRequest}));
 }
