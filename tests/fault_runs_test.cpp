@@ -72,17 +72,9 @@ std::string repeated(const std::string& unit, std::size_t totalBytes) {
   return text;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // A fixture page with every station host placeholder resolved to `host`.
 std::string pageLinkingTo(const std::string& fixture, const std::string& host) {
-  return replaced(readFile(kFixtures + fixture), kStationHostPlaceholder, host);
+  return replaceAll(readFile(kFixtures + fixture), kStationHostPlaceholder, host);
 }
 
 const std::string kTestStationHost = "127.0.0.1:" + std::to_string(VANTIRO_TEST_STATION_PORT);
@@ -510,8 +502,8 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
   const std::string longLinkPath = "/live/" + std::string(100 * 1024, 'm');
 
   const auto nulInEveryCell = [](std::string page) {
-    page = replaced(page, "<TD NOWRAP>", "<TD NOWRAP>\0"s);
-    return replaced(page, "</TD>", "\0</TD>"s);
+    page = replaceAll(page, "<TD NOWRAP>", "<TD NOWRAP>\0"s);
+    return replaceAll(page, "</TD>", "\0</TD>"s);
   };
   const std::vector<PlaylistEntry> nulSongs = {
       {"00:33\0"s, "\0The Quiet Hours\0"s, "\0Slow Motion Caf\xe9\0"s},
@@ -549,10 +541,10 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
       {"a playlist page of nothing but empty cells",
        okResponse("artist" + repeated("<TD NOWRAP></TD>", 4 * kMiB) + "</TR>"), "/core/",
        okResponse(startPage), kShowTitle + "\n\n\n", emptySongs, 256},
-      {"a live-mix link of 100 KiB", okResponse(replaced(mixPlaylist, mixTarget, longLinkPath)),
+      {"a live-mix link of 100 KiB", okResponse(replaceAll(mixPlaylist, mixTarget, longLinkPath)),
        "/core/", okResponse(startPage), kProgramExceptionOutput, kPlaylistSongs, 256},
       {"NUL bytes in every cell", okResponse(nulInEveryCell(playlist)), "/core/",
-       okResponse(replaced(startPage, kShowTitle, "Nachtexpress\0mit\0Mara"s)),
+       okResponse(replaceAll(startPage, kShowTitle, "Nachtexpress\0mit\0Mara"s)),
        "Nachtexpress\0mit\0Mara\n"
        "00:41\0  \0die lichtmaschine\0 -- \0nachtfalter\0\n"
        "00:37\0  \0bj\x94rn k\x84ssler\0 -- \0\x81"
@@ -563,7 +555,7 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
       {"NUL bytes in every cell of the live-mix page",
        okResponse(mixPlaylist),
        mixTarget,
-       okResponse(replaced(replaced(mixPage, "%>", "%>\0"s), "</TD>", "\0</TD>"s)),
+       okResponse(replaceAll(replaceAll(mixPage, "%>", "%>\0"s), "</TD>", "\0</TD>"s)),
        "Live-Mix: DJ Kay &amp; Friends\0\n"
        "\0"
        "00:09\0  \0kay nordlicht feat. \x82lodie\0 -- \0sonnenwende\0\n"

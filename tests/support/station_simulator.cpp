@@ -15,14 +15,6 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 std::string rawResponse(const std::string& status, const std::string& body) {
   return "HTTP/1.0 " + status + "\r\nServer: VantiroStationSimulator\r\n" +
          "Content-Type: text/html; charset=windows-1252\r\nContent-Length: " +
@@ -61,4 +53,12 @@ std::string StationSimulator::responseFor(const std::string& target) const {
     }
   }
   return rawResponse("404 Not Found", "<HTML>not found</HTML>");
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }

@@ -12,6 +12,9 @@
 // that pages can link to each other whatever port is used.
 constexpr const char* kStationHostPlaceholder = "@STATION_HOST@";
 
+// `text` with every `from` replaced by `to`, left to right.
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
 // The station's web server on 127.0.0.1, for tests and the demo: an
 // HttpTestServer that answers from page files. A request for /a/b?q gets the
 // file a/b of the first page directory that holds it (a path ending in "/"
