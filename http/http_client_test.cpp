@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "http/message_failure.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -106,7 +108,23 @@ TEST_F(HttpClientTest, SendsTheExactRequestBytes) {
   }
 }
 
+// Whether the hosts file names localhost as 127.0.0.1, so that looking the
+// name up never leaves the machine.
+bool hostsFileHasLocalhost() {
+  std::istringstream lines(readFile("/etc/hosts"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string address;
+    words >> address;
+    for (std::string name; address == "127.0.0.1" && words >> name;) {
+      if (name == "localhost") return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameWithoutThePort) {
+  if (!hostsFileHasLocalhost()) GTEST_SKIP() << "no 127.0.0.1 localhost line in /etc/hosts";
   // "LocalHost" resolves through the hosts file to 127.0.0.1.
   get("http://LocalHost:" + std::to_string(server.port()) + "/core/");
   ASSERT_EQ(server.requests().size(), 1u);
