@@ -10,17 +10,27 @@ char convertByte(char byte, std::int32_t mode) {
   if (mode == 1) {
     // The umlauts are named here because they are the ones the station uses.
     switch (value) {
-      case 0xC4: return static_cast<char>(0xE4);
-      case 0xD6: return static_cast<char>(0xF6);
-      case 0xDC: return static_cast<char>(0xFC);
-      default: lowerCaseAnsi(&byte, 1); return byte;
+      case 0xC4:
+        return static_cast<char>(0xE4);
+      case 0xD6:
+        return static_cast<char>(0xF6);
+      case 0xDC:
+        return static_cast<char>(0xFC);
+      default:
+        lowerCaseAnsi(&byte, 1);
+        return byte;
     }
   }
   switch (value) {
-    case 0xE4: return static_cast<char>(0xC4);
-    case 0xF6: return static_cast<char>(0xD6);
-    case 0xFC: return static_cast<char>(0xDC);
-    default: upperCaseAnsi(&byte, 1); return byte;
+    case 0xE4:
+      return static_cast<char>(0xC4);
+    case 0xF6:
+      return static_cast<char>(0xD6);
+    case 0xFC:
+      return static_cast<char>(0xDC);
+    default:
+      upperCaseAnsi(&byte, 1);
+      return byte;
   }
 }
 
@@ -58,11 +68,23 @@ std::string expandPattern(const std::string& time, const std::string& artist,
     }
     if (i + 1 == pattern.size()) break;
     switch (pattern[++i]) {
-      case '%': result.push_back('%'); break;
-      case 'a': case 'A': result += artist; break;
-      case 's': case 'S': result += title; break;
-      case 't': case 'T': result += time; break;
-      default: break;
+      case '%':
+        result.push_back('%');
+        break;
+      case 'a':
+      case 'A':
+        result += artist;
+        break;
+      case 's':
+      case 'S':
+        result += title;
+        break;
+      case 't':
+      case 'T':
+        result += time;
+        break;
+      default:
+        break;
     }
   }
   return result;

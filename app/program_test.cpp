@@ -65,8 +65,8 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, UsageTextIsExactAndExitsWith255) {
   writeFile(storePath(), recordsOf({{"10:00", "a", "b"}}));
   const std::vector<std::vector<std::string>> usageCalls = {
-      {"NOTITLE"}, {"-notitle"}, {"notitles"}, {""}, {"bogus", "list"}, {"showitems"},
-      {"notitle", "pattern"}, {"convert"}, {"help"}};
+      {"NOTITLE"},   {"-notitle"},           {"notitles"}, {""},    {"bogus", "list"},
+      {"showitems"}, {"notitle", "pattern"}, {"convert"},  {"help"}};
   for (const auto& arguments : usageCalls) {
     const ProcessResult result = runKeepingStore(arguments);
     EXPECT_EQ(result.output, kUsageText) << arguments[0];

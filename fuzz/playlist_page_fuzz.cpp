@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(entry.time.find(' ') == std::string::npos);
   }
   const std::size_t anchor = page.find("artist");
-  const bool announced =
-      anchor != std::string::npos && page.find("zeit lief ein live-mix", anchor) != std::string::npos;
+  const bool announced = anchor != std::string::npos &&
+                         page.find("zeit lief ein live-mix", anchor) != std::string::npos;
   check(reading.liveMixAnnounced == announced);
   if (reading.liveMixLink) {
     check(announced);

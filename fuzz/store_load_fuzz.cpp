@@ -1,13 +1,14 @@
 // The store loader over any file bytes: what it loads, written back, is a
 // prefix of the input made of whole records, and loading that again gives the
 // same entries.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "store/playlist_store.h"
 
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PlaylistStore reloaded(scratchDirectory());
   if (reloaded.entries() != saved) std::abort();
   std::ifstream file(scratchDirectory() + "/playlists", std::ios::binary);
-  const std::string fileBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string fileBytes((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
   if (fileBytes != recordsOf(saved)) std::abort();
   return 0;
 }

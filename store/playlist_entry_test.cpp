@@ -13,13 +13,14 @@ std::string recordBytes(const PlaylistEntry& entry) {
 }
 
 TEST(PlaylistEntry, WritesTheDocumentedRecordLayout) {
-  const std::string want("\x05\x00\x00\x00"
-                         "10:04"
-                         "\x03\x00\x00\x00"
-                         "ABC"
-                         "\x02\x00\x00\x00"
-                         "xy",
-                         22);
+  const std::string want(
+      "\x05\x00\x00\x00"
+      "10:04"
+      "\x03\x00\x00\x00"
+      "ABC"
+      "\x02\x00\x00\x00"
+      "xy",
+      22);
   EXPECT_EQ(recordBytes(PlaylistEntry("10:04", "ABC", "xy")), want);
   EXPECT_EQ(recordBytes(PlaylistEntry("", "", "")), std::string(12, '\0'));
 }
@@ -51,7 +52,10 @@ TEST(PlaylistEntry, ReadComesUpShortOnEveryCutOfARecord) {
 
 TEST(PlaylistEntry, HugeLengthFieldReadsShortWithoutAllocatingIt) {
   // A length of 4 GiB - 1 followed by only a few bytes.
-  std::istringstream in(std::string("\xFF\xFF\xFF\xFF" "abc", 7), std::ios::binary);
+  std::istringstream in(std::string("\xFF\xFF\xFF\xFF"
+                                    "abc",
+                                    7),
+                        std::ios::binary);
   PlaylistEntry read;
   EXPECT_FALSE(read.readFrom(in));
   EXPECT_LT(read.time.capacity(), 1u << 20);

@@ -36,7 +36,10 @@ TEST_F(PlaylistStoreTest, ComposesThePathBesideTheDirectory) {
 }
 
 TEST_F(PlaylistStoreTest, MissingFileGivesEmptyStoreAndNoFileUnlessSomethingIsAdded) {
-  { PlaylistStore store(dir.path()); EXPECT_TRUE(store.entries().empty()); }
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_TRUE(store.entries().empty());
+  }
   EXPECT_FALSE(fileExists(storePath()));
   {
     PlaylistStore store(dir.path());
@@ -60,7 +63,10 @@ TEST_F(PlaylistStoreTest, CutFileLoadsTheWholeRecordsBeforeTheCut) {
 
 TEST_F(PlaylistStoreTest, EmptyFileStaysEmptyWhenNothingIsAdded) {
   writeFile(storePath(), "");
-  { PlaylistStore store(dir.path()); EXPECT_TRUE(store.entries().empty()); }
+  {
+    PlaylistStore store(dir.path());
+    EXPECT_TRUE(store.entries().empty());
+  }
   EXPECT_TRUE(fileExists(storePath()));
   EXPECT_EQ(readFile(storePath()), "");
 }
@@ -119,7 +125,9 @@ TEST_F(PlaylistStoreTest, DuplicateCheckIsCaseSensitiveAndEndsOnEmptyStore) {
 
 TEST_F(PlaylistStoreTest, DamagedLengthEndsTheLoadThere) {
   const std::vector<PlaylistEntry> good = {{"10:00", "A", "a"}, {"10:04", "B", "b"}};
-  writeFile(storePath(), recordsOf(good) + std::string("\xFF\xFF\xFF\xFF" "more bytes", 14));
+  writeFile(storePath(), recordsOf(good) + std::string("\xFF\xFF\xFF\xFF"
+                                                       "more bytes",
+                                                       14));
   // Under a 1 GiB address-space limit a 4 GiB allocation would fail; the
   // sanitizers reserve far more than that, so the limit is set only without them.
   const pid_t child = ::fork();

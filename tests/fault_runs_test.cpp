@@ -20,8 +20,8 @@
 #include "store/playlist_store.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/run_process.h"
-#include "tests/support/station_simulator.h"
 #include "tests/support/station_fixture.h"
+#include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,7 +34,8 @@ const std::string kProgramName = "VantiroPlaylist";
 
 const std::string kShowTitle = "Nachtexpress mit Mara";
 const std::string kStationOutput = kShowTitle + "\n" + std::string(kPlaylistLines);
-const std::string kProgramExceptionOutput = "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines);
+const std::string kProgramExceptionOutput =
+    "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines);
 
 // Songs of earlier runs, with times the station's pages do not use.
 std::vector<PlaylistEntry> history(std::size_t count, std::size_t titleBytes) {

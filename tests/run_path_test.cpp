@@ -8,8 +8,8 @@
 
 #include "store/playlist_entry.h"
 #include "tests/support/run_process.h"
-#include "tests/support/station_simulator.h"
 #include "tests/support/station_fixture.h"
+#include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,7 +33,6 @@ const std::string kPlaylistRequest = request("/core/playlist.php3");
 const std::string kStartPageRequest = request("/core/");
 // The link is taken from the page byte for byte: "&amp;" stays.
 const std::string kLiveMixRequest = request("/live/mix.php3?mix=12&amp;view=full");
-
 
 std::vector<std::string> requestsSince(const StationSimulator& station, std::size_t first) {
   const std::vector<std::string> all = station.requests();

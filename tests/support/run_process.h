@@ -5,15 +5,15 @@
 
 // How a child process ended and what it wrote to standard output.
 struct ProcessResult {
-  int exitCode = -1;    // 0-255 when the process exited, else -1
-  int signal = 0;       // the signal that ended it, else 0
+  int exitCode = -1;  // 0-255 when the process exited, else -1
+  int signal = 0;     // the signal that ended it, else 0
   bool timedOut = false;
-  std::string output;   // standard output, byte for byte
+  std::string output;  // standard output, byte for byte
 };
 
 struct ProcessOptions {
-  std::string workingDirectory;  // empty: the caller's
-  double timeoutSeconds = 30;    // the child is killed after this
+  std::string workingDirectory;     // empty: the caller's
+  double timeoutSeconds = 30;       // the child is killed after this
   std::vector<std::string> prefix;  // run through e.g. {"prlimit", "--fsize=100"}
 };
 

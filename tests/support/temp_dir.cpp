@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <stdexcept>
-
-#include <boost/filesystem/operations.hpp>
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
