@@ -2,19 +2,28 @@
 # The program's whole job against a simulated station on loopback; needs no
 # internet. Installs missing Debian packages, builds the program with its
 # station host set to the simulator, and shows a first run that records songs,
-# a second that records none, a live-mix run, `list`, and a run without a
-# station. Usage: ./demo.sh
+# a second that records none, a live-mix run, `list`, a run without a
+# station, and a `utf8` and a `json` run for a show and songs with umlauts and
+# HTML character references. Usage: ./demo.sh   (VANTIRO_DEMO_PORT=N ./demo.sh
+# puts the simulated station on another loopback port than 18481)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-port=18481
+port="${VANTIRO_DEMO_PORT:-18481}"
 build="$here/build/demo"
 fixtures="$here/tests/fixtures"
 
 "$here/tools/install-deps.sh" >&2
 echo "== building the program for the station at 127.0.0.1:$port" >&2
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DVANTIRO_STATION_HOST="127.0.0.1:$port" >/dev/null
-cmake --build "$build" -j 6 --target VantiroPlaylist station_simulator >/dev/null
+# The simulator is test-only, so the build has tests on but makes only the two
+# programs. Quiet unless it fails; then its output, the compiler's errors among
+# it, goes to standard error.
+if ! build_output="$(cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=ON -DVANTIRO_STATION_HOST="127.0.0.1:$port" 2>&1 &&
+  cmake --build "$build" -j 6 --target VantiroPlaylist station_simulator 2>&1)"; then
+  printf '%s\n' "$build_output" >&2
+  echo "demo.sh: the build failed" >&2
+  exit 1
+fi
 
 # The program keeps its store beside itself: give it a fresh directory.
 work="$(mktemp -d)"
@@ -65,6 +74,16 @@ run() {
   store_state
 }
 
+# utf8 and json print UTF-8 themselves: shown as they are.
+run_utf8() {
+  local output
+  echo
+  echo "\$ VantiroPlaylist$(printf ' %q' "$@")"
+  output="$("$work/VantiroPlaylist" "$@")"
+  printf '%s\n' "$output"
+  store_state
+}
+
 echo "== the station plays its playlist"
 start_station station
 run
@@ -85,3 +104,10 @@ run list
 echo
 echo "== the station cannot be reached"
 run showitems 1
+
+echo
+echo "== a show and songs with umlauts and character references such as &amp;"
+start_station references station
+run_utf8 utf8
+run_utf8 json showitems 2
+stop_station

@@ -37,6 +37,12 @@ char convertByte(char byte, std::int32_t mode) {
 }  // namespace
 
 std::string convertText(const std::string& text) {
+  std::string result = convertCase(text);
+  ansiToOem(result);
+  return result;
+}
+
+std::string convertCase(const std::string& text) {
   const std::int32_t mode = outputSettings.convertMode;
   std::string result;
   if (mode == 0) {
@@ -53,7 +59,6 @@ std::string convertText(const std::string& text) {
       result.push_back(convertByte(text[i], mode));
     }
   }
-  ansiToOem(result);
   return result;
 }
 
@@ -90,22 +95,37 @@ std::string expandPattern(const std::string& time, const std::string& artist,
   return result;
 }
 
+std::string composeEntry(const std::string& time, const std::string& artist,
+                         const std::string& title) {
+  if (artist.empty()) return title;
+  if (title.empty()) return artist;
+  return expandPattern(time, artist, title);
+}
+
 std::string formatEntry(const PlaylistEntry& entry) {
   const std::string title = convertText(entry.title);
   const std::string artist = convertText(entry.artist);
-  if (artist.empty()) return title;
-  if (title.empty()) return artist;
-  return expandPattern(entry.time, artist, title);
+  return composeEntry(entry.time, artist, title);
 }
 
-void printRecentEntries(std::ostream& out, const PlaylistStore& store) {
-  const std::vector<PlaylistEntry>& entries = store.entries();
-  std::uint32_t printed = 0;
-  for (auto it = entries.rbegin(); it != entries.rend() && printed < outputSettings.itemCount;
-       ++it, ++printed) {
-    if (printed != 0) out << '\n' << std::flush;
-    out << formatEntry(*it) << std::flush;
+void forEachRecentEntry(const PlaylistStore& store,
+                        const std::function<void(const PlaylistEntry&)>& visit) {
+  const StoredEntries entries = store.entries();
+  std::uint32_t visited = 0;
+  for (auto it = entries.rbegin(); it != entries.rend() && visited < outputSettings.itemCount;
+       ++it, ++visited) {
+    visit(*it);
   }
+}
+
+void printRecentEntries(std::ostream& out, const PlaylistStore& store,
+                        std::string (*format)(const PlaylistEntry&)) {
+  bool first = true;
+  forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
+    if (!first) out << '\n' << std::flush;
+    first = false;
+    out << format(entry) << std::flush;
+  });
 }
 
 std::string formatListLine(const PlaylistEntry& entry) {
@@ -114,8 +134,9 @@ std::string formatListLine(const PlaylistEntry& entry) {
   return line;
 }
 
-void listEntries(std::ostream& out, const PlaylistStore& store) {
+void listEntries(std::ostream& out, const PlaylistStore& store,
+                 std::string (*format)(const PlaylistEntry&)) {
   for (const PlaylistEntry& entry : store.entries()) {
-    out << formatListLine(entry) << '\n' << std::flush;
+    out << format(entry) << '\n' << std::flush;
   }
 }

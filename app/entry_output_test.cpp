@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/output_settings.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,17 +18,6 @@ class EntryOutputTest : public ::testing::Test {
   }
   void TearDown() override { outputSettings = OutputSettings(); }
 };
-
-std::string hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-    out += ' ';
-  }
-  return out;
-}
 
 TEST_F(EntryOutputTest, ConvertText) {
   struct Case {

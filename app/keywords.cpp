@@ -27,6 +27,12 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       settings.linePattern = argv[++i];
     } else if (std::strcmp(word, "convert") == 0 && hasValue) {
       settings.convertMode = toInteger(argv[++i]);
+    } else if (std::strcmp(word, "utf8") == 0) {
+      settings.utf8 = true;
+    } else if (std::strcmp(word, "json") == 0) {
+      settings.json = true;
+    } else if (std::strcmp(word, "strict") == 0) {
+      settings.strict = true;
     } else if (std::strcmp(word, "list") == 0) {
       return ProgramPath::list;
     } else {

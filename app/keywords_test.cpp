@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,6 +82,44 @@ TEST(Keywords, PathsAndSettings) {
     EXPECT_EQ(parsed.settings.convertMode, c.convertMode) << label;
     EXPECT_EQ(parsed.settings.itemCount, c.itemCount) << label;
     EXPECT_EQ(parsed.settings.linePattern, c.linePattern) << label;
+  }
+}
+
+TEST(Keywords, Utf8JsonAndStrict) {
+  struct Case {
+    std::vector<const char*> words;
+    ProgramPath path;
+    bool utf8;
+    bool json;
+    bool strict;
+  } cases[] = {
+      {{"utf8"}, ProgramPath::run, true, false, false},
+      {{"json"}, ProgramPath::run, false, true, false},
+      {{"utf8", "utf8", "notitle"}, ProgramPath::run, true, false, false},
+      {{"json", "utf8"}, ProgramPath::run, true, true, false},
+      // Before `list` they apply to the listing; after it, they are not read.
+      {{"utf8", "list"}, ProgramPath::list, true, false, false},
+      {{"json", "list"}, ProgramPath::list, false, true, false},
+      {{"list", "utf8", "json"}, ProgramPath::list, false, false, false},
+      {{"pattern", "utf8", "showitems", "json"}, ProgramPath::run, false, false, false},
+      {{"strict"}, ProgramPath::run, false, false, true},
+      {{"strict", "json", "utf8"}, ProgramPath::run, true, true, true},
+      {{"strict", "list"}, ProgramPath::list, false, false, true},
+      {{"STRICT"}, ProgramPath::usage, false, false, false},
+      {{"UTF8"}, ProgramPath::usage, false, false, false},
+      {{"utf-8"}, ProgramPath::usage, false, false, false},
+      {{"-utf8"}, ProgramPath::usage, false, false, false},
+      {{"JSON"}, ProgramPath::usage, false, false, false},
+      {{"--json"}, ProgramPath::usage, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const char* word : c.words) label += std::string(word) + " ";
+    const Parsed parsed = parse(c.words);
+    EXPECT_EQ(parsed.path, c.path) << label;
+    EXPECT_EQ(parsed.settings.utf8, c.utf8) << label;
+    EXPECT_EQ(parsed.settings.json, c.json) << label;
+    EXPECT_EQ(parsed.settings.strict, c.strict) << label;
   }
 }
 

@@ -10,6 +10,13 @@ struct OutputSettings {
   std::int32_t convertMode = 1;
   std::uint32_t itemCount = 3;
   std::string linePattern = "%t  %a -- %s";
+  // Station and store texts in UTF-8, with their character references decoded,
+  // instead of the console code pages.
+  bool utf8 = false;
+  // One line of JSON instead of the title line and the songs; always UTF-8.
+  bool json = false;
+  // A run whose scraping step failed exits with 1 instead of 0.
+  bool strict = false;
 };
 
 // The process-wide settings; the keyword parser is the only writer.

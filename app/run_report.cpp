@@ -3,26 +3,42 @@
 #include <iostream>
 
 #include "app/entry_output.h"
+#include "app/json_output.h"
 #include "app/output_settings.h"
+#include "app/utf8_output.h"
 #include "http/message_failure.h"
 #include "scrape/station_scraper.h"
 
-std::string titleOfScrape(const std::function<std::string()>& scrape) {
-  std::string title = kDefaultTitle;
+ScrapeReport reportOfScrape(const std::function<std::string()>& scrape) {
+  ScrapeReport report{kDefaultTitle, ScrapeOutcome::ok};
   try {
-    title = scrape();
+    report.title = scrape();
   } catch (const MessageFailure& failure) {
-    title += failure.what();
+    report.title += failure.what();
+    report.outcome = ScrapeOutcome::connectionFailed;
   } catch (...) {
     // Whatever else went wrong (a malformed live-mix page, memory) still
     // leaves a report of the songs stored so far.
-    title += kProgramExceptionText;
+    report.title += kProgramExceptionText;
+    report.outcome = ScrapeOutcome::programException;
   }
-  return title;
+  return report;
 }
 
-void runReport(PlaylistStore& store) {
-  const std::string title = titleOfScrape([&store] { return scrapePlaylistPage(store); });
-  if (outputSettings.showTitle) std::cout << title << '\n' << std::flush;
-  printRecentEntries(std::cout, store);
+std::string titleOfScrape(const std::function<std::string()>& scrape) {
+  return reportOfScrape(scrape).title;
+}
+
+ScrapeOutcome runReport(PlaylistStore& store) {
+  const ScrapeReport report = reportOfScrape([&store] { return scrapePlaylistPage(store); });
+  const std::string& title = report.title;
+  if (outputSettings.json) {
+    printJsonReport(std::cout, title, report.outcome, store);
+  } else if (outputSettings.utf8) {
+    printReportUtf8(std::cout, title, store);
+  } else {
+    if (outputSettings.showTitle) std::cout << title << '\n' << std::flush;
+    printRecentEntries(std::cout, store);
+  }
+  return report.outcome;
 }

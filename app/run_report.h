@@ -3,18 +3,29 @@
 #include <functional>
 #include <string>
 
+#include "app/scrape_outcome.h"
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
 constexpr const char* kDefaultTitle = "Vantiro Radio ";
 constexpr const char* kProgramExceptionText = "<program exception>";
 
+// The text of the title line and how the scraping step ended.
+struct ScrapeReport {
+  std::string title;
+  ScrapeOutcome outcome;
+};
+
 // Scrapes the station's pages into the store, then prints the title line (if
-// enabled) and the most recent entries to standard output. Returns normally
-// whatever the scraping did.
-void runReport(PlaylistStore& store);
+// enabled) and the most recent entries to standard output, or the JSON
+// report. Returns normally whatever the scraping did, and tells how it ended.
+ScrapeOutcome runReport(PlaylistStore& store);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
-// by the failure's message (MessageFailure) or kProgramExceptionText (any
-// other failure). The only place in the program that catches.
+// by the failure's message (MessageFailure, a connection failure) or
+// kProgramExceptionText (any other failure). The only place in the program
+// that catches.
+ScrapeReport reportOfScrape(const std::function<std::string()>& scrape);
+
+// The title line's text alone: reportOfScrape(scrape).title.
 std::string titleOfScrape(const std::function<std::string()>& scrape);

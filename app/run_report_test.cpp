@@ -33,4 +33,24 @@ TEST(RunReportTest, TitleIsTheScrapedTextOrTheDefaultWithTheFailure) {
   for (const auto& c : cases) EXPECT_EQ(titleOfScrape(c.scrape), c.want) << c.name;
 }
 
+TEST(RunReportTest, OutcomeTellsHowTheScrapingEnded) {
+  struct {
+    const char* name;
+    std::function<std::string()> scrape;
+    ScrapeOutcome want;
+  } cases[] = {
+      {"scraped title", [] { return std::string("Morning Show"); }, ScrapeOutcome::ok},
+      {"scraped title that looks like a failure",
+       [] { return std::string("Vantiro Radio <Connection Failed>"); }, ScrapeOutcome::ok},
+      {"fetch failure", []() -> std::string { throw MessageFailure(kConnectionFailedText); },
+       ScrapeOutcome::connectionFailed},
+      {"malformed live-mix page", []() -> std::string { throw LiveMixPageFailure{}; },
+       ScrapeOutcome::programException},
+      {"out of memory", []() -> std::string { throw std::bad_alloc(); },
+       ScrapeOutcome::programException},
+      {"not an exception class", []() -> std::string { throw 7; }, ScrapeOutcome::programException},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reportOfScrape(c.scrape).outcome, c.want) << c.name;
+}
+
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <iostream>
 
+#include "app/version.h"
+
 void printUsage() {
   static const char* const kLines[] = {
-      "Vantiro Playlist 2.1",
       "",
       "Usage: VantiroPlaylist [optional arguments]",
       "optional arguments:",
@@ -25,5 +26,6 @@ void printUsage() {
       "                     internet connections. all other parameters are ignored",
       "",
   };
+  std::cout << "Vantiro Playlist " << VANTIRO_VERSION_TEXT << '\n' << std::flush;
   for (const char* line : kLines) std::cout << line << '\n' << std::flush;
 }

@@ -99,7 +99,7 @@ void BM_LoadStore(benchmark::State& state) {
   writeFile(directory.file(kStoreFileName), file);
   for (auto _ : state) {
     PlaylistStore store(directory.path());
-    benchmark::DoNotOptimize(store.entries().data());
+    benchmark::DoNotOptimize(store.entries().size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
   state.counters["records"] = static_cast<double>(records);

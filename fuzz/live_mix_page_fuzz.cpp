@@ -1,6 +1,10 @@
 // The live-mix page reader over any page: one song per complete group of four
 // cells, or a failure before any song when the heading or the table is
-// missing or when the songs would exceed the page's memory budget.
+// missing or when the songs would exceed the page's memory budget; and the
+// same from the page as the fetch hands it over, without what comes before
+// its first marker.
+#include <vector>
+
 #include "fuzz/page_fuzz_support.h"
 #include "scrape/live_mix_page.h"
 
@@ -24,28 +28,57 @@ long cellsInSongBlock(const std::string& page) {
   return cells;
 }
 
+// What the reader makes of `page`: the heading and the songs added, or a
+// failure before any song.
+struct Reading {
+  bool failed = false;
+  std::string heading;
+  std::vector<PlaylistEntry> songs;
+};
+
+Reading readingOf(std::string_view page) {
+  Reading reading;
+  checkDuplicates = true;
+  PlaylistStore store(kNoStoreDirectory);
+  try {
+    reading.heading = readLiveMixPage(page, store);
+  } catch (const LiveMixPageFailure&) {
+    reading.failed = true;
+  }
+  reading.songs = store.entries();
+  return reading;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string page = pageOf(data, size);
   const long cells = cellsInSongBlock(page);
-  checkDuplicates = true;
-  PlaylistStore store(kNoStoreDirectory);
-  try {
-    const std::string heading = readLiveMixPage(page, store);
+  const Reading reading = readingOf(page);
+  if (!reading.failed) {
     check(cells >= 0);
-    check(store.entries().size() == static_cast<std::size_t>(cells / 4));
-    check(page.find("<TR><TD CLASS=CELL COLSPAN=4>" + heading + "</TD") != std::string::npos);
-  } catch (const LiveMixPageFailure&) {
-    // A missing marker, or songs beyond the budget (at most 3n bytes for each
-    // of n/8 songs): nothing of the page is added.
-    check(store.entries().empty());
-    check(cells < 0 || 3 * page.size() * page.size() / 8 > kMaxLiveMixSongBytes);
+    check(reading.songs.size() == static_cast<std::size_t>(cells / 4));
+    check(page.find("<TR><TD CLASS=CELL COLSPAN=4>" + reading.heading + "</TD") !=
+          std::string::npos);
+  } else {
+    // A missing marker, or songs beyond the budget (at most n/8 songs of
+    // three texts of at most n bytes each): nothing of the page is added.
+    check(reading.songs.empty());
+    const std::size_t n = page.size();
+    check(cells < 0 || n / 8 * (storedSongBytes(n, n, n)) > kMaxLiveMixSongBytes);
   }
   std::size_t bytes = 0;
-  for (const PlaylistEntry& entry : store.entries()) {
-    bytes += entry.time.size() + entry.artist.size() + entry.title.size();
+  for (const PlaylistEntry& entry : reading.songs) {
+    bytes += storedSongBytes(entry.time.size(), entry.artist.size(), entry.title.size());
   }
   check(bytes <= kMaxLiveMixSongBytes);
+
+  const std::size_t first = page.find(kLiveMixPageFirstMarker);
+  const std::string streamed = streamedPage(page, kLiveMixPageFirstMarker);
+  check(streamed == (first == std::string::npos ? "" : page.substr(first)));
+  const Reading streamedReading = readingOf(streamed);
+  check(streamedReading.failed == reading.failed);
+  check(streamedReading.heading == reading.heading);
+  check(streamedReading.songs == reading.songs);
   return 0;
 }

@@ -1,5 +1,7 @@
 // The playlist page reader over any page: at most three songs, each made of
-// bytes of the page, and a live-mix link only when the phrase is there.
+// bytes of the page, a live-mix link only when the phrase is there, and the
+// same results from the page as the fetch hands it over, without what comes
+// before its first marker.
 #include "fuzz/page_fuzz_support.h"
 #include "scrape/playlist_page.h"
 
@@ -24,5 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(reading.liveMixLink->find("'>") == std::string::npos);
     check(page.find("<A HREF='" + *reading.liveMixLink + "'>") != std::string::npos);
   }
+
+  const std::string streamed = streamedPage(page, kPlaylistPageFirstMarker);
+  check(streamed == (anchor == std::string::npos ? "" : page.substr(anchor)));
+  checkDuplicates = true;
+  PlaylistStore streamedStore(kNoStoreDirectory);
+  const PlaylistPageReading streamedReading = readPlaylistPage(streamed, streamedStore);
+  check(streamedStore.entries() == store.entries());
+  check(streamedReading.liveMixAnnounced == reading.liveMixAnnounced);
+  check(streamedReading.liveMixLink == reading.liveMixLink);
   return 0;
 }

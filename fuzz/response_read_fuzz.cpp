@@ -1,6 +1,7 @@
 // The response reader over any bytes, delivered through a real socket pair in
-// chunks the input chooses: head and body together are exactly the bytes
-// sent, and the head ends with the first empty line.
+// chunks the input chooses: the head is the bytes sent through the first
+// empty line, and the body is the rest, or with a marker the rest from the
+// marker's first occurrence on (nothing without one).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,9 +46,12 @@ void writeInChunks(int fd, const std::string& bytes, const std::vector<std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // First byte: how many chunk sizes follow; then the sizes; then the response.
+  // First byte: how many chunk sizes follow (its low 3 bits) and which marker,
+  // if any, the body is kept from (the rest); then the sizes; then the response.
   if (size == 0) return 0;
   const std::size_t sizeCount = data[0] % 8;
+  const std::string_view markers[] = {"", "artist", "<TR><TD CLASS=CELL COLSPAN=4>", "a", "\r\n"};
+  const std::string_view marker = markers[data[0] / 8 % 5];
   if (size < 1 + sizeCount) return 0;
   std::vector<std::size_t> sizes;
   for (std::size_t i = 0; i < sizeCount; ++i) sizes.push_back(std::size_t{data[1 + i]} + 1);
@@ -59,14 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Socket reader(fds[0]);
   std::thread writer(writeInChunks, fds[1], std::cref(response), std::cref(sizes));
   std::string head;
-  std::string body;
-  const bool inTime = readResponse(reader, std::chrono::seconds(5),
-                                   SteadyClock::now() + std::chrono::seconds(8), head, body);
+  ByteBuffer body;
+  const bool inTime =
+      readResponse(reader, std::chrono::seconds(5), SteadyClock::now() + std::chrono::seconds(8),
+                   head, body, marker);
   writer.join();
   ::close(fds[1]);
 
   if (!inTime) std::abort();
-  if (head + body != response) std::abort();
   if (head.size() != headLength(response)) std::abort();
+  if (response.compare(0, head.size(), head) != 0) std::abort();
+  const std::string_view rest = std::string_view(response).substr(head.size());
+  const std::size_t kept = marker.empty() ? 0 : rest.find(marker);
+  const std::string_view want = kept == std::string_view::npos ? "" : rest.substr(kept);
+  if (body.view() != want) std::abort();
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "http/http_client.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -16,30 +19,76 @@ namespace {
 FetchTimeLimits activeLimits = kFetchTimeLimits;
 
 constexpr std::size_t kTransferBufferSize = 512;
+// Bytes asked for per receive: a large page takes few system calls.
+constexpr std::size_t kReadSize = 512 * 1024;
 constexpr const char* kPostContentType = "Content-Type: application/x-www-form-urlencoded\r\n";
 constexpr const char* kAcceptLine =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
     "application/msword, application/vnd.ms-powerpoint, */*\r\n";
 
-// The most body capacity that a Content-Length line may reserve ahead.
-constexpr std::size_t kMaxBodyReserve = std::size_t{64} << 20;
-
-// The Content-Length that `head` announces, capped at kMaxBodyReserve; 0 when it names none.
-// Only a capacity hint: the body is still read until the server closes.
-std::size_t announcedBodyLength(const std::string& head) {
-  static const std::string kName = "\ncontent-length:";
-  const auto sameLetter = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  };
-  auto at = std::search(head.begin(), head.end(), kName.begin(), kName.end(), sameLetter);
-  if (at == head.end()) return 0;
-  at += static_cast<std::ptrdiff_t>(kName.size());
-  while (at != head.end() && (*at == ' ' || *at == '\t')) ++at;
-  std::size_t length = 0;
-  for (; at != head.end() && std::isdigit(static_cast<unsigned char>(*at)) != 0; ++at) {
-    length = std::min(kMaxBodyReserve, length * 10 + static_cast<std::size_t>(*at - '0'));
+// How many of the `count` bytes still belong to the head, whose current line
+// holds `lineLength` bytes other than CR and LF; `complete` is set when the
+// head ends among them (at a LF while that count is 0).
+std::size_t headBytesIn(const char* bytes, std::size_t count, std::size_t& lineLength,
+                        bool& complete) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] == '\n') {
+      if (lineLength == 0) {
+        complete = true;
+        return i + 1;
+      }
+      lineLength = 0;
+    } else if (bytes[i] != '\r') {
+      ++lineLength;
+    }
   }
-  return length;
+  return count;
+}
+
+// The first occurrence of `marker` in `text`, or npos. Every byte before the
+// marker passes through here, so it looks at 16 places at once for the
+// marker's first and last byte, a pair that is rare in ordinary markup, and
+// compares the rest only where both match.
+std::size_t findMarker(std::string_view text, std::string_view marker) {
+  const std::size_t length = marker.size();
+  std::size_t from = 0;
+#if defined(__SSE2__)
+  if (length >= 2 && text.size() >= length) {
+    constexpr std::size_t kLanes = 16;
+    const __m128i first = _mm_set1_epi8(marker.front());
+    const __m128i last = _mm_set1_epi8(marker.back());
+    // Both loads of a step stay within the text.
+    for (; from + kLanes + length - 1 <= text.size(); from += kLanes) {
+      const char* at = text.data() + from;
+      const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
+      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const auto lane = static_cast<std::size_t>(__builtin_ctz(candidates));
+        if (std::memcmp(at + lane + 1, marker.data() + 1, length - 2) == 0) return from + lane;
+      }
+    }
+  }
+#endif
+  const std::size_t rest = text.substr(from).find(marker);
+  return rest == std::string_view::npos ? rest : from + rest;
+}
+
+// Drops the body bytes before the first `marker`. Until it turns up, only its
+// length less one byte is kept, enough to find a marker cut by a read.
+void dropBeforeMarker(ByteBuffer& body, std::string_view marker, bool& found) {
+  const std::size_t at = findMarker(body.view(), marker);
+  if (at != std::string_view::npos) {
+    body.dropFront(at);
+    found = true;
+  } else if (body.size() >= marker.size()) {
+    body.dropFront(body.size() - (marker.size() - 1));
+  }
+}
+
+void raiseOnFailure(int result) {
+  if (result != 0) throw MessageFailure(kConnectionFailedText);
 }
 
 }  // namespace
@@ -47,32 +96,47 @@ std::size_t announcedBodyLength(const std::string& head) {
 void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits) { activeLimits = limits; }
 
 bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
-                  SteadyClock::time_point deadline, std::string& head, std::string& body) {
-  char buffer[kTransferBufferSize];
-  std::size_t received = 0;
-  ReceiveStatus status = ReceiveStatus::kData;
-  // Bytes of the current line other than CR and LF; a LF while it is 0 ends the head.
-  int lineLength = 0;
+                  SteadyClock::time_point deadline, std::string& head, ByteBuffer& body,
+                  std::string_view dropBefore) {
+  bool headComplete = false;
+  std::size_t lineLength = 0;
+  bool markerFound = dropBefore.empty();
+  std::size_t bodyBytes = 0;
+  bool withinLimits = true;
   for (;;) {
-    status = receiveBytes(socket, buffer, 1, idleLimit, deadline, received);
-    if (status != ReceiveStatus::kData) break;
-    head += buffer[0];
-    if (buffer[0] == '\n') {
-      if (lineLength == 0) break;
-      lineLength = 0;
-    } else if (buffer[0] != '\r') {
-      ++lineLength;
+    // Straight into the body's own memory: the bytes are never copied again.
+    char* room = body.spare(kReadSize);
+    std::size_t received = 0;
+    const ReceiveStatus status =
+        receiveBytes(socket, room, kReadSize, idleLimit, deadline, received);
+    if (status != ReceiveStatus::kData) {
+      withinLimits = status != ReceiveStatus::kTimedOut;
+      break;
     }
+    std::size_t headPart = 0;
+    if (!headComplete) {
+      headPart = headBytesIn(room, received, lineLength, headComplete);
+      head.append(room, headPart);
+      if (head.size() > kMaxHeadBytes) {
+        withinLimits = false;
+        break;
+      }
+      if (!headComplete) continue;
+    }
+    // The body is empty while the head goes on, so the head's bytes lead.
+    body.commit(received);
+    body.dropFront(headPart);
+    bodyBytes += received - headPart;
+    if (bodyBytes > kMaxBodyBytes) {
+      withinLimits = false;
+      break;
+    }
+    if (!markerFound) dropBeforeMarker(body, dropBefore, markerFound);
   }
-  if (status == ReceiveStatus::kTimedOut) return false;
-  // Growing a large body step by step would copy it and briefly hold it twice.
-  body.reserve(body.size() + announcedBodyLength(head));
-  for (;;) {
-    status = receiveBytes(socket, buffer, kTransferBufferSize - 1, idleLimit, deadline, received);
-    if (status != ReceiveStatus::kData) break;
-    body.append(buffer, received);
-  }
-  return status != ReceiveStatus::kTimedOut;
+  if (!withinLimits) std::string().swap(head);
+  // Without its marker nothing of the body is wanted.
+  if (!withinLimits || !markerFound) body.release();
+  return withinLimits;
 }
 
 int HttpClient::sendText(const Socket& socket, const char* text) {
@@ -80,20 +144,26 @@ int HttpClient::sendText(const Socket& socket, const char* text) {
 }
 
 int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
-                         std::int32_t bodyLength, HttpTranscript& transcript) {
+                         std::int32_t bodyLength, HttpTranscript& transcript,
+                         std::string_view dropBefore) {
   const FetchTimeLimits limits = activeLimits;
-  const SteadyClock::time_point deadline = SteadyClock::now() + limits.overall;
+  const SteadyClock::time_point start = SteadyClock::now();
+  const SteadyClock::time_point deadline = start + limits.overall;
+  // Resolving the name and connecting share the connect limit.
+  const SteadyClock::time_point connectDeadline = std::min(deadline, start + limits.connect);
+  const auto untilConnectDeadline = [&] {
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
+                                                      connectDeadline - SteadyClock::now()));
+  };
   UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;
 
   std::uint32_t address = 0;
-  if (!resolveIpv4(parts.host, address)) return 1;
+  if (!resolveIpv4(parts.host, address, untilConnectDeadline())) return 1;
   const Socket socket = openTcpSocket();
   if (!socket.isOpen()) return 1;
-  const auto untilDeadline =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
   if (!connectWithin(socket, address, static_cast<std::uint16_t>(parts.port & 0xFFFF),
-                     std::min(limits.connect, untilDeadline))) {
+                     untilConnectDeadline())) {
     return 1;
   }
   limitSendTime(socket, limits.idle);
@@ -129,8 +199,8 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
   }
   transcript.requestText = std::move(requestText);
 
-  if (!readResponse(socket, limits.idle, deadline, transcript.responseHead,
-                    transcript.responseBody)) {
+  if (!readResponse(socket, limits.idle, deadline, transcript.responseHead, transcript.responseBody,
+                    dropBefore)) {
     return 1;
   }
   return 0;
@@ -150,17 +220,15 @@ void HttpClient::request(bool isPost, const char* url, std::string& requestText,
     result = exchange(url, kPostContentType, body.data(),
                       static_cast<std::int32_t>(requestText.size()), transcript);
   }
-  if (result != 0) throw MessageFailure(kConnectionFailedText);
+  raiseOnFailure(result);
   requestText = std::move(transcript.requestText);
   responseHead = std::move(transcript.responseHead);
-  responseBody = std::move(transcript.responseBody);
+  responseBody.assign(transcript.responseBody.view());
 }
 
-std::string fetchPage(const std::string& url) {
+ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore) {
   HttpClient client;
-  std::string requestText;
-  std::string responseHead;
-  std::string responseBody;
-  client.request(false, url.c_str(), requestText, responseHead, responseBody);
-  return responseBody;
+  HttpTranscript transcript;
+  raiseOnFailure(client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore));
+  return std::move(transcript.responseBody);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "http/url_parts.h"
+#include "platform/byte_buffer.h"
 #include "platform/socket.h"
 
 // How long one fetch may take. Reaching a limit fails the fetch.
 struct FetchTimeLimits {
-  std::chrono::milliseconds connect;  // for the connection to be accepted
+  std::chrono::milliseconds connect;  // for the name to resolve and the connection to be accepted
   std::chrono::milliseconds idle;     // without a byte while sending or reading
   std::chrono::milliseconds overall;  // for the whole fetch, from its start
 };
@@ -18,6 +21,11 @@ constexpr std::chrono::milliseconds kConnectTimeout{10000};
 constexpr std::chrono::milliseconds kIdleTimeout{10000};
 constexpr std::chrono::milliseconds kFetchTimeout{30000};
 constexpr FetchTimeLimits kFetchTimeLimits = {kConnectTimeout, kIdleTimeout, kFetchTimeout};
+
+// How much one response may bring. A head or a body beyond its limit fails the
+// fetch like a time-out, and what was read of it is given back at once.
+constexpr std::size_t kMaxHeadBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 
 // Test hook: replaces the limits of every later fetch in this process, so that
 // tests of stalled servers end quickly. The program never calls it.
@@ -28,7 +36,7 @@ void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits);
 struct HttpTranscript {
   std::string requestText;
   std::string responseHead;
-  std::string responseBody;
+  ByteBuffer responseBody;
 };
 
 // One HTTP/1.0 request and response over a fresh TCP connection. Holds no
@@ -47,21 +55,29 @@ class HttpClient {
                std::string& responseBody);
 
   // One exchange: 0 on success, 1 on failure (scheme other than HTTP, a host
-  // that does not resolve, no connection, a time limit reached). A given body
-  // buffer needs one byte of room after `bodyLength` bytes.
+  // that does not resolve, no connection, a time or size limit reached). A
+  // given body buffer needs one byte of room after `bodyLength` bytes. With a
+  // `dropBefore` marker the response body keeps only what begins at its
+  // first occurrence (nothing when it never occurs).
   int exchange(const char* url, const char* extraHeader, char* body, std::int32_t bodyLength,
-               HttpTranscript& transcript);
+               HttpTranscript& transcript, std::string_view dropBefore = {});
 
   // Sends the bytes of `text` with one send; gives what send gave.
   static int sendText(const Socket& socket, const char* text);
 };
 
-// Reads one response from `socket`, appending to `head` and `body`: the head one byte at a time
-// through its first empty line (LF alone ends a line, CRs alone make no line non-empty), then the
-// body until the peer closes or an error ends it. False when a time limit was reached.
+// Reads one response from `socket` into the empty `head` and `body`: the head
+// through its first empty line (LF alone ends a line, CRs alone make no line
+// non-empty), then the body until the peer closes or an error ends it. With a
+// `dropBefore` marker, body bytes before its first occurrence are dropped as
+// they arrive, and the body is empty when it never occurs. False when a time limit, kMaxHeadBytes
+// or kMaxBodyBytes (the body's bytes as sent) was reached; both are then emptied and their memory
+// given back.
 bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
-                  SteadyClock::time_point deadline, std::string& head, std::string& body);
+                  SteadyClock::time_point deadline, std::string& head, ByteBuffer& body,
+                  std::string_view dropBefore = {});
 
-// GETs `url` and returns the response body exactly as received; throws
+// GETs `url` and returns the response body exactly as received, or with a
+// `dropBefore` marker only what begins at its first occurrence; throws
 // MessageFailure("<Connection Failed>") when the exchange fails.
-std::string fetchPage(const std::string& url);
+ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore = {});

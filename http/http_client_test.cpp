@@ -8,6 +8,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "http/message_failure.h"
 #include "tests/support/http_test_server.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using std::chrono::milliseconds;
 
 const std::string kAcceptLine =
@@ -57,7 +59,7 @@ class HttpClientTest : public ::testing::Test {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    EXPECT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe);
     return ntohs(address.sin_port);
@@ -272,12 +274,129 @@ TEST_F(HttpClientTest, ReadsA16MebibyteBodyWholeAndQuickly) {
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 511);
   server.serve("/big", okResponse(body, "application/octet-stream"));
   const auto start = std::chrono::steady_clock::now();
-  const std::string received = fetchPage(server.url("/big"));
+  const std::string received(fetchPage(server.url("/big")).view());
   const double elapsed = secondsSince(start);
   EXPECT_EQ(received.size(), body.size());
   EXPECT_TRUE(received == body);
   RecordProperty("seconds", std::to_string(elapsed));
   EXPECT_LT(elapsed, 1.0);
+}
+
+// What readResponse gives when the far end of a socket pair sends `response`
+// in pieces of `piece` bytes and then `repeat` again and again, `repeats`
+// times or (0) until the reader goes away.
+struct ReadOutcome {
+  bool withinLimits = false;
+  std::string head;
+  ByteBuffer body;
+};
+
+ReadOutcome readFromPair(const std::string& response, std::size_t piece,
+                         std::string_view dropBefore, const std::string& repeat = "",
+                         std::size_t repeats = 0) {
+  int descriptors[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, descriptors) != 0) return {};
+  Socket near(descriptors[0]);
+  std::thread writer([&, far = descriptors[1]] {
+    bool open = true;
+    for (std::size_t sent = 0; open && sent < response.size(); sent += piece) {
+      const std::size_t count = std::min(piece, response.size() - sent);
+      open = ::send(far, response.data() + sent, count, MSG_NOSIGNAL) > 0;
+    }
+    for (std::size_t turn = 0; open && !repeat.empty() && (repeats == 0 || turn < repeats);
+         ++turn) {
+      for (std::size_t sent = 0; open && sent < repeat.size();) {
+        const ssize_t count = ::send(far, repeat.data() + sent, repeat.size() - sent, MSG_NOSIGNAL);
+        open = count > 0;
+        sent += open ? static_cast<std::size_t>(count) : 0;
+      }
+    }
+    ::shutdown(far, SHUT_WR);
+  });
+  ReadOutcome outcome;
+  outcome.withinLimits =
+      readResponse(near, milliseconds(5000), SteadyClock::now() + milliseconds(20000), outcome.head,
+                   outcome.body, dropBefore);
+  near = Socket();
+  writer.join();
+  ::close(descriptors[1]);
+  return outcome;
+}
+
+TEST(ResponseReader, DropsTheBodyBeforeItsFirstMarkerWhereverTheReadsCutIt) {
+  const std::string head = "HTTP/1.0 200 OK\r\nX-Note: artist\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string marker;
+    std::string want;
+  } cases[] = {
+      {"marker after filler", "<p>news</p>\nartist<TD>x</TD>", "artist", "artist<TD>x</TD>"},
+      {"marker first", "artist only", "artist", "artist only"},
+      {"only the first occurrence counts", "a artist1 artist2", "artist", "artist1 artist2"},
+      {"marker at the very end", "filler artist", "artist", "artist"},
+      {"no marker: nothing is kept", "fill arti", "artist", ""},
+      {"the head's marker is not the body's", "no marker here", "artist", ""},
+      {"empty body", "", "artist", ""},
+      {"no marker asked for: all is kept", "fill artist", "", "fill artist"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {1, 2, 3, 5, 7, 64, 65536}) {
+      const ReadOutcome outcome = readFromPair(head + c.body, piece, c.marker);
+      EXPECT_TRUE(outcome.withinLimits) << c.name << ", pieces of " << piece;
+      EXPECT_EQ(outcome.head, head) << c.name << ", pieces of " << piece;
+      EXPECT_EQ(outcome.body.view(), c.want) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(ResponseReader, FindsTheMarkerAtEveryOffsetAmongNearMisses) {
+  // Each near miss shares the marker's first and last byte or most of it.
+  const std::string nearMisses = "artisx aXtist a.....t artis artistt"s.substr(0, 30);
+  for (std::size_t offset = 0; offset < 200; ++offset) {
+    std::string before;
+    while (before.size() < offset) before += nearMisses;
+    before.resize(offset);
+    if (before.find("artist") != std::string::npos) continue;
+    const std::string body = before + "artist" + nearMisses;
+    const ReadOutcome outcome = readFromPair("HTTP/1.0 200 OK\r\n\r\n" + body, 65536, "artist");
+    EXPECT_EQ(outcome.body.view(), body.substr(offset)) << "offset " << offset;
+  }
+}
+
+TEST(ResponseReader, HeadOrBodyBeyondItsCapFailsAndKeepsNothing) {
+  const std::string filler(64 * 1024, 'f');
+  const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string opening;
+    std::string endless;
+    std::string marker;
+  } cases[] = {
+      {"endless head", "HTTP/1.0 200 OK\r\n", "X-Filler: " + filler + "\r\n", ""},
+      {"endless head line", "HTTP/1.0 200 OK\r\n", filler, ""},
+      {"endless body held whole", ok, filler, ""},
+      {"endless body held from its marker", ok + "artist", filler, "artist"},
+      {"endless body without its marker", ok, filler, "artist"},
+  };
+  for (const auto& c : cases) {
+    const ReadOutcome outcome = readFromPair(c.opening, 65536, c.marker, c.endless);
+    EXPECT_FALSE(outcome.withinLimits) << c.name;
+    EXPECT_EQ(outcome.head, "") << c.name;
+    EXPECT_EQ(outcome.body.view(), "") << c.name;
+  }
+}
+
+TEST(ResponseReader, BodyOfExactlyTheCapIsReadWhole) {
+  std::string piece(1 << 20, '\0');
+  for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(i * 7 + i / 511);
+  const std::size_t pieces = kMaxBodyBytes / piece.size();
+  const ReadOutcome outcome = readFromPair("HTTP/1.0 200 OK\r\n\r\n", 65536, "", piece, pieces);
+  EXPECT_TRUE(outcome.withinLimits);
+  ASSERT_EQ(outcome.body.size(), kMaxBodyBytes);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    ASSERT_TRUE(outcome.body.view().substr(i * piece.size(), piece.size()) == piece) << i;
+  }
 }
 
 }  // namespace

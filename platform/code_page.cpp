@@ -23,6 +23,14 @@ constexpr std::array<unsigned char, 256> kAnsiToOem = {
     0x85, 0xa0, 0x83, 0xc6, 0x84, 0x86, 0x91, 0x87, 0x8a, 0x82, 0x88, 0x89, 0x8d, 0xa1, 0x8c, 0x8b,
     0xd0, 0xa4, 0x95, 0xa2, 0x93, 0xe4, 0x94, 0xf6, 0x9b, 0x97, 0xa3, 0x96, 0x81, 0xec, 0xe7, 0x98};
 
+// The characters of Windows-1252's bytes 0x80-0x9F; from 0xA0 on a byte is its own code point.
+// The five bytes Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1
+// control of the same number, as Windows itself decodes them.
+constexpr std::array<char16_t, 32> kAnsiHighCodePoints = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 // Windows-1252 keeps its capitals at 0xC0-0xDE and their small forms 0x20 higher, except the
 // multiplication and division signs; four more pairs lie in 0x80-0x9F.
 unsigned char lowerCaseByte(unsigned char byte) {
@@ -73,4 +81,29 @@ void upperCaseAnsi(char* bytes, std::size_t length) {
 
 void ansiToOem(std::string& text) {
   for (char& c : text) c = static_cast<char>(kAnsiToOem[static_cast<unsigned char>(c)]);
+}
+
+char32_t ansiCodePoint(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0) return kAnsiHighCodePoints[byte - 0x80];
+  return byte;
+}
+
+std::string ansiToUtf8(const std::string& text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 2);
+  for (char c : text) {
+    const char32_t point = ansiCodePoint(static_cast<unsigned char>(c));
+    // Every Windows-1252 character lies in the Basic Multilingual Plane: three bytes at most.
+    if (point < 0x80) {
+      result.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+      result.push_back(static_cast<char>(0xC0 | (point >> 6)));
+      result.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+      result.push_back(static_cast<char>(0xE0 | (point >> 12)));
+      result.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+      result.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+  }
+  return result;
 }

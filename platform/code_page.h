@@ -16,3 +16,12 @@ void upperCaseAnsi(char* bytes, std::size_t length);
 // for the same character. The length never changes; a character that code
 // page 850 lacks becomes '?'.
 void ansiToOem(std::string& text);
+
+// The Unicode code point of a Windows-1252 byte. The five bytes that
+// Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the C1
+// control of the same number, U+0081 and so on.
+char32_t ansiCodePoint(unsigned char byte);
+
+// `text`, a Windows-1252 text, in UTF-8; every byte has a character, so the
+// result is always valid UTF-8.
+std::string ansiToUtf8(const std::string& text);

@@ -177,3 +177,57 @@ TEST(AnsiToOem, EveryByteAgreesWithIconvInOneString) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the iconv program makes of one Windows-1252 byte in UTF-8, or "" when
+// it rejects the byte.
+std::string iconvAnsiToUtf8(unsigned byte) {
+  char command[96];
+  std::snprintf(command, sizeof command, "printf '\\%03o' | iconv -f CP1252 -t UTF-8 2>/dev/null",
+                byte);
+  FILE* pipe = ::popen(command, "r");
+  if (pipe == nullptr) return "";
+  char out[8];
+  const std::size_t got = std::fread(out, 1, sizeof out, pipe);
+  const int status = ::pclose(pipe);
+  return status == 0 ? std::string(out, got) : std::string();
+}
+
+TEST(AnsiToUtf8, EveryByteAgreesWithIconvAndTheFiveGapsAreC1Controls) {
+  if (!onPath("iconv")) GTEST_SKIP() << "iconv is not on PATH";
+  std::string text;
+  for (unsigned byte = 0; byte < 256; ++byte) text += static_cast<char>(byte);
+  const std::string utf8 = ansiToUtf8(text);
+  std::size_t at = 0;
+  std::string rejected;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    std::string want = iconvAnsiToUtf8(byte);
+    if (want.empty()) {
+      rejected += hex(byte) + " ";
+      want = {static_cast<char>(0xC2), static_cast<char>(byte)};
+    }
+    ASSERT_LE(at + want.size(), utf8.size()) << hex(byte);
+    EXPECT_EQ(utf8.substr(at, want.size()), want) << hex(byte);
+    at += want.size();
+  }
+  EXPECT_EQ(at, utf8.size());
+  EXPECT_EQ(rejected, "0x81 0x8D 0x8F 0x90 0x9D ") << "the bytes Windows-1252 leaves unassigned";
+}
+
+TEST(AnsiToUtf8, CodePointsOfKnownBytes) {
+  const struct {
+    unsigned byte;
+    char32_t point;
+  } cases[] = {{0x00, 0x00}, {0x41, 0x41},   {0x7F, 0x7F},   {0x80, 0x20AC},
+               {0x81, 0x81}, {0x96, 0x2013}, {0x9F, 0x0178}, {0xA0, 0xA0},
+               {0xC4, 0xC4}, {0xFF, 0xFF},   {0x9D, 0x9D},   {0x93, 0x201C}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ansiCodePoint(static_cast<unsigned char>(c.byte)), c.point) << hex(c.byte);
+  }
+  EXPECT_EQ(ansiToUtf8(""), "");
+  EXPECT_EQ(ansiToUtf8("Fr\xFChschicht \x80 \x93x\x94"),
+            "Fr\xC3\xBChschicht \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D");
+}
+
+}  // namespace

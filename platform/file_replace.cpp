@@ -2,12 +2,24 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/descriptor.h"
 
 namespace {
+
+// Symlinks followed before a path is taken as it stands, as the kernel does.
+constexpr int kMaxLinksFollowed = 40;
+// Fresh random names tried when one is taken already.
+constexpr int kTempNameAttempts = 16;
 
 // A write past the file-size limit must fail with EFBIG, not kill the process
 // with SIGXFSZ before it can remove its temporary file.
@@ -27,59 +39,90 @@ class IgnoreFileSizeSignal {
   struct sigaction previous_ = {};
 };
 
-// Holds back the signals that ask a program to end (Ctrl-C, a hang-up, kill's
-// default) while the temporary file exists, so that such a signal ends the
-// program after the rename or the clean-up, never with the file left behind.
-class DeferTerminationSignals {
+// Holds back every signal that can be held back, except those the program's
+// own faults raise, while the file is being written: one that ends the
+// program then does so after the rename or the clean-up.
+class DeferSignals {
  public:
-  DeferTerminationSignals() {
-    sigset_t termination;
-    sigemptyset(&termination);
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&termination, signal);
-    sigprocmask(SIG_BLOCK, &termination, &previous_);
+  DeferSignals() {
+    sigset_t deferred;
+    sigfillset(&deferred);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+      sigdelset(&deferred, signal);
+    }
+    sigprocmask(SIG_BLOCK, &deferred, &previous_);
   }
-  ~DeferTerminationSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  DeferTerminationSignals(const DeferTerminationSignals&) = delete;
-  DeferTerminationSignals& operator=(const DeferTerminationSignals&) = delete;
+  ~DeferSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  DeferSignals(const DeferSignals&) = delete;
+  DeferSignals& operator=(const DeferSignals&) = delete;
 
  private:
   sigset_t previous_ = {};
 };
 
-// Owns the temporary file: closes it and, unless kept, removes it.
+bool writeAll(int fd, const std::string& contents) {
+  const char* next = contents.data();
+  std::size_t left = contents.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::string randomHex() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    // Without the kernel's random bytes, O_EXCL still keeps the name this run's own.
+    value =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 32);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary file beside the target, made by this process alone: removed
+// when the object goes unless it was renamed, and only while its name still
+// names the file this process made.
 class TempFile {
  public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  TempFile() = default;
   ~TempFile() {
     closeFile();
-    if (!kept_) ::unlink(path_.c_str());
+    if (path_.empty() || renamed_) return;
+    struct stat now = {};
+    if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == made_.st_dev &&
+        now.st_ino == made_.st_ino) {
+      ::unlink(path_.c_str());
+    }
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool create(mode_t mode) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ < 0 && errno == EEXIST) {
-      // Left behind by an earlier process that had this process id.
-      ::unlink(path_.c_str());
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    }
-    return fd_ >= 0;
-  }
-
-  bool writeAll(const std::string& contents) {
-    const char* next = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-      const ssize_t written = ::write(fd_, next, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
+  bool create(const std::string& target, mode_t mode) {
+    const std::string stem = directoryOf(target) + "/" + fileNameOf(target) + ".";
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+      const std::string path = stem + randomHex() + ".tmp";
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd_ >= 0) {
+        path_ = path;
+        return ::fstat(fd_, &made_) == 0;
       }
-      next += written;
-      left -= static_cast<std::size_t>(written);
+      if (errno != EEXIST) return false;
     }
-    return true;
+    return false;
   }
 
   bool flushAndClose() {
@@ -87,9 +130,14 @@ class TempFile {
     return closeFile() && synced;
   }
 
+  bool renameOver(const std::string& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    renamed_ = true;
+    return true;
+  }
+
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  void keep() { kept_ = true; }
+  const struct stat& made() const { return made_; }
 
  private:
   bool closeFile() {
@@ -101,35 +149,107 @@ class TempFile {
 
   std::string path_;
   int fd_ = -1;
-  bool kept_ = false;
+  struct stat made_ = {};
+  bool renamed_ = false;
 };
+
+bool syncDirectory(const std::string& directory) {
+  const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.fd() >= 0 && ::fsync(fd.fd()) == 0;
+}
+
+// Truncates the open file and writes the content into it. What can be checked
+// before the truncation is: the file-size limit, and room on the disk where
+// the file system can reserve it.
+bool writeInPlace(int fd, const std::string& contents) {
+  struct rlimit limit = {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      contents.size() > limit.rlim_cur) {
+    return false;
+  }
+  if (!contents.empty() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    return false;
+  }
+  if (::ftruncate(fd, 0) != 0) return false;
+  return writeAll(fd, contents) && ::fsync(fd) == 0;
+}
+
+// Fills the temporary file, flushes it and renames it over the target, then
+// flushes the directory so that the rename itself survives a power cut.
+bool commitOver(TempFile& temp, const std::string& contents, const std::string& target) {
+  return writeAll(temp.fd(), contents) && temp.flushAndClose() && temp.renameOver(target) &&
+         syncDirectory(directoryOf(target));
+}
+
+// Gives the temporary file the target's owner, group and mode; false when it
+// cannot, so that the target is written in place instead.
+bool takeIdentity(const TempFile& temp, const struct stat& target) {
+  if ((temp.made().st_uid != target.st_uid || temp.made().st_gid != target.st_gid) &&
+      ::fchown(temp.fd(), target.st_uid, target.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(temp.fd(), target.st_mode & 07777) == 0;
+}
 
 }  // namespace
 
-std::string replacementTempPath(const std::string& path) {
-  return path + "." + std::to_string(::getpid()) + ".tmp";
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string followLinks(const std::string& path) {
+  std::string current = path;
+  for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+    struct stat status = {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+    target.resize(static_cast<std::size_t>(length));
+    current = target[0] == '/' ? target : directoryOf(current) + "/" + target;
+  }
+  return current;
 }
 
 bool replaceFile(const std::string& path, const std::string& contents) {
-  // Opening the existing file for writing, without creating or truncating it,
-  // tells whether it may be replaced: a read-only file or a directory stays.
-  mode_t mode = 0666;
-  const int existing = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (existing >= 0) {
-    struct stat status = {};
-    if (::fstat(existing, &status) == 0) mode = status.st_mode & 07777;
-    ::close(existing);
-  } else if (errno != ENOENT) {
+  const std::string target = followLinks(path);
+  IgnoreFileSizeSignal ignoreFileSizeSignal;
+  DeferSignals deferSignals;
+
+  struct stat status = {};
+  if (::lstat(target.c_str(), &status) != 0) {
+    if (errno != ENOENT) return false;
+    TempFile temp;
+    return temp.create(target, 0666) && commitOver(temp, contents, target);
+  }
+
+  // A file without any write bit is read-only for everyone, root included.
+  if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0) return false;
+  // Opening it for writing, without creating or truncating it, tells whether
+  // this process may change it at all.
+  const Descriptor existing(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (existing.fd() < 0) return false;
+  // Still the file looked at, not one put in its place since.
+  struct stat opened = {};
+  if (::fstat(existing.fd(), &opened) != 0 || opened.st_ino != status.st_ino ||
+      opened.st_dev != status.st_dev) {
     return false;
   }
 
-  IgnoreFileSizeSignal ignoreFileSizeSignal;
-  DeferTerminationSignals deferTerminationSignals;
-  TempFile temp(replacementTempPath(path));
-  if (!temp.create(mode)) return false;
-  if (existing >= 0) ::fchmod(temp.fd(), mode);
-  if (!temp.writeAll(contents) || !temp.flushAndClose()) return false;
-  if (::rename(temp.path().c_str(), path.c_str()) != 0) return false;
-  temp.keep();
-  return true;
+  if (status.st_nlink == 1) {
+    TempFile temp;
+    if (temp.create(target, 0600)) {
+      if (takeIdentity(temp, status)) return commitOver(temp, contents, target);
+    } else if (errno != EACCES && errno != EPERM) {
+      // Only a directory the process may not write sends the save in place;
+      // a full disk or a missing directory leaves the file as it is.
+      return false;
+    }
+  }
+  return writeInPlace(existing.fd(), contents);
 }

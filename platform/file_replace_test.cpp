@@ -1,12 +1,24 @@
 #include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+struct stat statusOf(const std::string& path) {
+  struct stat status = {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
 
 TEST(ReplaceFile, CreatesOrReplacesAndKeepsTheMode) {
   TempDir dir;
@@ -19,7 +31,7 @@ TEST(ReplaceFile, CreatesOrReplacesAndKeepsTheMode) {
   struct stat status = {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_FALSE(fileExists(replacementTempPath(path)));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"data"});
 }
 
 TEST(ReplaceFile, FailsWithoutTraceWhereItCannotWrite) {
@@ -28,13 +40,164 @@ TEST(ReplaceFile, FailsWithoutTraceWhereItCannotWrite) {
   const std::string sub = dir.file("sub");
   ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
   EXPECT_FALSE(replaceFile(sub, "x")) << "a directory is not replaced";
-  EXPECT_FALSE(fileExists(replacementTempPath(sub)));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"sub"});
   if (::geteuid() != 0) {
     const std::string locked = dir.file("locked");
     writeFile(locked, "old");
     ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
     EXPECT_FALSE(replaceFile(locked, "new"));
     EXPECT_EQ(readFile(locked), "old");
+  }
+}
+
+TEST(ReplaceFile, NewFileGetsTheUsualModeLessTheUmask) {
+  TempDir dir;
+  const mode_t previous = ::umask(027);
+  const bool replaced = replaceFile(dir.file("data"), "new");
+  ::umask(previous);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(statusOf(dir.file("data")).st_mode & 07777, 0640u);
+}
+
+TEST(ReplaceFile, KeepsLinksAndWhatTheyNameWhole) {
+  TempDir dir;
+  TempDir elsewhere;
+  const std::string target = elsewhere.file("history");
+  writeFile(target, "old");
+  ASSERT_EQ(::symlink(target.c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(::symlink("link", dir.file("link-to-link").c_str()), 0);
+  ASSERT_TRUE(replaceFile(dir.file("link-to-link"), "via links"));
+  EXPECT_TRUE(S_ISLNK(statusOf(dir.file("link")).st_mode));
+  EXPECT_TRUE(S_ISLNK(statusOf(dir.file("link-to-link")).st_mode));
+  EXPECT_EQ(readFile(target), "via links");
+  EXPECT_EQ(listDirectory(elsewhere.path()), std::vector<std::string>{"history"});
+
+  // A link whose target is missing gets the target made.
+  ASSERT_EQ(::symlink(elsewhere.file("new").c_str(), dir.file("dangling").c_str()), 0);
+  ASSERT_TRUE(replaceFile(dir.file("dangling"), "first"));
+  EXPECT_TRUE(S_ISLNK(statusOf(dir.file("dangling")).st_mode));
+  EXPECT_EQ(readFile(elsewhere.file("new")), "first");
+
+  // A hard-linked file is written in place, so every name sees the new bytes.
+  ASSERT_EQ(::link(target.c_str(), dir.file("second-name").c_str()), 0);
+  const ino_t inode = statusOf(target).st_ino;
+  ASSERT_TRUE(replaceFile(target, "for both"));
+  EXPECT_EQ(statusOf(target).st_ino, inode);
+  EXPECT_EQ(statusOf(target).st_nlink, 2u);
+  EXPECT_EQ(readFile(dir.file("second-name")), "for both");
+}
+
+TEST(ReplaceFile, WriteInPlaceThatCannotFitLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir.file("data");
+  writeFile(path, "old history");
+  ASSERT_EQ(::link(path.c_str(), dir.file("second-name").c_str()), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit = {64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(replaceFile(path, std::string(65, 'n')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fails, without a signal";
+  EXPECT_EQ(readFile(path), "old history");
+}
+
+TEST(ReplaceFile, FileWithoutWriteBitsStaysForEveryone) {
+  TempDir dir;
+  const std::string path = dir.file("data");
+  writeFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(replaceFile(path, "new"));
+  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"data"});
+}
+
+TEST(ReplaceFile, PlantedNamesAreNeitherFollowedNorRemoved) {
+  TempDir dir;
+  TempDir elsewhere;
+  const std::string path = dir.file("data");
+  const std::string victim = elsewhere.file("victim");
+  writeFile(path, "old");
+  writeFile(victim, "not yours");
+  const std::vector<std::string> planted = {"data." + std::to_string(::getpid()) + ".tmp",
+                                            "data.tmp", "data~", "data.new"};
+  for (const std::string& name : planted) {
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file(name).c_str()), 0) << name;
+  }
+  writeFile(dir.file("data.0.tmp"), "someone's file");
+  ASSERT_TRUE(replaceFile(path, "new"));
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(readFile(victim), "not yours");
+  for (const std::string& name : planted) {
+    EXPECT_TRUE(S_ISLNK(statusOf(dir.file(name)).st_mode)) << name;
+  }
+  EXPECT_EQ(readFile(dir.file("data.0.tmp")), "someone's file");
+  EXPECT_EQ(listDirectory(dir.path()).size(), planted.size() + 2);
+}
+
+TEST(ReplaceFile, KeepsAnotherUsersOwnershipWhenRunByRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  TempDir dir;
+  const std::string path = dir.file("data");
+  writeFile(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  ASSERT_TRUE(replaceFile(path, "new"));
+  const struct stat status = statusOf(path);
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+}
+
+// In a child: replaces `path` by `contents` while a thread sends `signal` to
+// the process a moment after the save began. Never returns.
+[[noreturn]] void replaceUnderSignal(const std::string& path, const std::string& contents,
+                                     int signal) {
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  // The thread blocks everything, so the signal can only reach the saving thread.
+  std::thread sender([signal] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(::getpid(), signal);
+  });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  replaceFile(path, contents);
+  sender.join();
+  ::_exit(0);
+}
+
+TEST(ReplaceFile, SignalsDuringTheSaveWaitForItToFinish) {
+  TempDir dir;
+  const std::string path = dir.file("data");
+  const std::string old = "old";
+  const std::string contents(4 << 20, 'n');
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPIPE};
+  for (const int signal : signals) {
+    int hitTheSave = 0;
+    for (int attempt = 0; attempt < 5 && hitTheSave == 0; ++attempt) {
+      writeFile(path, old);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::signal(signal, SIG_DFL);
+        replaceUnderSignal(path, contents, signal);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      const std::string now = readFile(path);
+      EXPECT_TRUE(now == old || now == contents) << "signal " << signal << ": " << now.size();
+      EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"data"}) << "signal " << signal;
+      hitTheSave += now == contents;
+    }
+    EXPECT_GT(hitTheSave, 0) << "signal " << signal << " never came during the save";
   }
 }
 

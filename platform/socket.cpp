@@ -5,6 +5,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,7 +14,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -64,15 +71,76 @@ Socket& Socket::operator=(Socket&& other) noexcept {
   return *this;
 }
 
-bool resolveIpv4(const char* host, std::uint32_t& address) {
-  if (host == nullptr || *host == '\0' || isUnderInvalid(host)) return false;
+namespace {
+
+// The first IPv4 address that getaddrinfo gives for `host` under `flags`.
+bool lookUpIpv4(const char* host, int flags, std::uint32_t& address) {
   addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   ::freeaddrinfo(found);
+  return true;
+}
+
+// One name lookup, shared by the thread that makes it and the caller that
+// waits for it; whichever of them goes last frees it.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool found = false;
+  std::uint32_t address = 0;
+};
+
+// The resolver has no time limit of its own (with silent name servers it
+// waits for retries), so the lookup runs on a thread of its own and the
+// caller stops waiting at the limit. A thread left behind ends with its
+// lookup, or with the process.
+bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& address) {
+  auto lookup = std::make_shared<PendingLookup>();
+  // The lookup thread takes no signals: a lookup that outlived its limit must
+  // not receive the termination signals that the store's save holds back on
+  // the main thread. A new thread starts with the mask of the one creating it.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  bool started = true;
+  try {
+    std::thread([lookup, name = std::string(host)] {
+      std::uint32_t found = 0;
+      const bool ok = lookUpIpv4(name.c_str(), 0, found);
+      const std::lock_guard<std::mutex> lock(lookup->mutex);
+      lookup->done = true;
+      lookup->found = ok;
+      lookup->address = found;
+      lookup->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // Without a thread the lookup could not be bounded: the name counts as not
+  // resolving.
+  if (!started) return false;
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->finished.wait_for(lock, limit, [&] { return lookup->done; })) return false;
+  address = lookup->address;
+  return lookup->found;
+}
+
+}  // namespace
+
+bool resolveIpv4(const char* host, std::uint32_t& address, milliseconds limit) {
+  if (host == nullptr || *host == '\0' || isUnderInvalid(host)) return false;
+  // Address text needs no lookup and no thread.
+  if (!lookUpIpv4(host, AI_NUMERICHOST, address) && !lookUpIpv4Within(host, limit, address)) {
+    return false;
+  }
   return address != htonl(INADDR_ANY);
 }
 
@@ -123,6 +191,8 @@ ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capac
   const SteadyClock::time_point idleEnd = SteadyClock::now() + idleLimit;
   const SteadyClock::time_point end = std::min(idleEnd, deadline);
   for (;;) {
+    // A station that always has a byte waiting must still meet the deadline.
+    if (SteadyClock::now() >= deadline) return ReceiveStatus::kTimedOut;
     // Bytes already waiting are taken without a poll; only an empty queue waits.
     const ssize_t count = ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT);
     if (count > 0) {

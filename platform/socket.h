@@ -28,10 +28,14 @@ class Socket {
 };
 
 // The first IPv4 address of `host` in network byte order, or false when the
-// name does not resolve. An empty name and 0.0.0.0 never resolve, so that
-// nothing is connected to the local host by accident; names under "invalid"
-// are refused without a lookup.
-bool resolveIpv4(const char* host, std::uint32_t& address);
+// name does not resolve within `limit`. An empty name and 0.0.0.0 never
+// resolve, so that nothing is connected to the local host by accident; names
+// under "invalid" are refused without a lookup, and address text is taken
+// without one. Without a limit of its own the lookup gets
+// kDefaultLookupLimit.
+constexpr std::chrono::milliseconds kDefaultLookupLimit{10000};
+bool resolveIpv4(const char* host, std::uint32_t& address,
+                 std::chrono::milliseconds limit = kDefaultLookupLimit);
 
 // A new blocking TCP socket over IPv4; not open on failure.
 Socket openTcpSocket();
@@ -51,8 +55,9 @@ long sendBytes(const Socket& socket, const char* bytes, std::size_t count);
 enum class ReceiveStatus { kData, kClosed, kError, kTimedOut };
 
 // Receives at most `capacity` bytes into `buffer`. Waits at most `idleLimit`
-// for a byte and never beyond `deadline`; signals do not end the wait. On
-// kData `received` holds the count.
+// for a byte and never beyond `deadline`, and gives kTimedOut once the
+// deadline has passed even while bytes are waiting; signals do not end the
+// wait. On kData `received` holds the count.
 ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
                            std::chrono::milliseconds idleLimit, SteadyClock::time_point deadline,
                            std::size_t& received);

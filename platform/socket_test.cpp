@@ -40,7 +40,7 @@ struct Listener {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(socket.descriptor(), reinterpret_cast<sockaddr*>(&address), length);
+    EXPECT_EQ(::bind(socket.descriptor(), reinterpret_cast<sockaddr*>(&address), length), 0);
     ::listen(socket.descriptor(), backlog);
     ::getsockname(socket.descriptor(), reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
@@ -139,6 +139,20 @@ TEST(ReceiveBytes, EndsAtTheIdleLimitOrTheDeadlineWhicheverComesFirst) {
     EXPECT_GE(elapsed, c.expected - 0.005) << c.idleMs << "/" << c.deadlineMs;
     EXPECT_LT(elapsed, c.expected + 0.3) << c.idleMs << "/" << c.deadlineMs;
   }
+}
+
+TEST(ReceiveBytes, PassedDeadlineEndsTheReadEvenWithBytesWaiting) {
+  SocketPair pair;
+  ASSERT_EQ(sendBytes(pair.far, "waiting", 7), 7);
+  char buffer[8];
+  std::size_t received = 0;
+  EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(1000), SteadyClock::now(), received),
+            ReceiveStatus::kTimedOut);
+  // The bytes are still there for a read within its deadline.
+  ASSERT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(1000),
+                         SteadyClock::now() + milliseconds(1000), received),
+            ReceiveStatus::kData);
+  EXPECT_EQ(std::string(buffer, received), "waiting");
 }
 
 void ignoreSignal(int) {}

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-BytePosition findFrom(const std::string& text, const std::string& marker, BytePosition start) {
+BytePosition findFrom(std::string_view text, std::string_view marker, BytePosition start) {
   if (!start || *start > text.size()) return std::nullopt;
   const std::size_t found = text.find(marker, *start);
-  if (found == std::string::npos) return std::nullopt;
+  if (found == std::string_view::npos) return std::nullopt;
   return found;
 }
 
@@ -16,12 +16,12 @@ BytePosition offsetBy(BytePosition position, std::size_t offset) {
   return *position + offset;
 }
 
-BytePosition findLast(const std::string& text, char byte) {
+BytePosition findLast(std::string_view text, char byte) {
   const std::size_t found = text.rfind(byte);
-  if (found == std::string::npos) return std::nullopt;
+  if (found == std::string_view::npos) return std::nullopt;
   return found;
 }
 
-std::string textBetween(const std::string& text, std::size_t begin, std::size_t end) {
-  return text.substr(begin, end - begin);
+std::string textBetween(std::string_view text, std::size_t begin, std::size_t end) {
+  return std::string(text.substr(begin, end - begin));
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kHeadingMarker = "<TR><TD CLASS=CELL COLSPAN=4>";
+constexpr std::string_view kHeadingMarker = kLiveMixPageFirstMarker;
 constexpr std::size_t kHeadingMarkerLength = 29;
 constexpr const char* kHeadingEndMarker = "</TD";
 constexpr const char* kSongBlockMarker = "artist";
@@ -27,7 +27,7 @@ struct CellText {
 // inside another cell's text opens one of its own. Cells left over after the
 // last complete group are not a song and are dropped.
 template <typename SongCells>
-void forEachSong(const std::string& block, SongCells song) {
+void forEachSong(std::string_view block, SongCells song) {
   std::array<CellText, kCellsPerGroup> group;
   std::size_t inGroup = 0;
   // Cell beginnings only grow, so the "</TD>" found for one cell serves every
@@ -49,11 +49,11 @@ void forEachSong(const std::string& block, SongCells song) {
 
 std::size_t length(const CellText& cell) { return cell.end - cell.begin; }
 
-void addSongs(const std::string& block, PlaylistStore& store) {
+void addSongs(std::string_view block, PlaylistStore& store) {
   // Measured first, so that a page too large to be a mix's adds nothing.
   std::size_t songBytes = 0;
   forEachSong(block, [&](const CellText& time, const CellText& title, const CellText& artist) {
-    songBytes += length(time) + length(title) + length(artist);
+    songBytes += storedSongBytes(length(time), length(artist), length(title));
     if (songBytes > kMaxLiveMixSongBytes) throw LiveMixPageFailure{};
   });
   forEachSong(block, [&](const CellText& time, const CellText& title, const CellText& artist) {
@@ -66,7 +66,7 @@ void addSongs(const std::string& block, PlaylistStore& store) {
 
 }  // namespace
 
-std::string readLiveMixPage(const std::string& page, PlaylistStore& store) {
+std::string readLiveMixPage(std::string_view page, PlaylistStore& store) {
   const BytePosition heading = offsetBy(findFrom(page, kHeadingMarker, 0), kHeadingMarkerLength);
   const BytePosition headingEnd = findFrom(page, kHeadingEndMarker, heading);
   const BytePosition blockBegin = findFrom(page, kSongBlockMarker, headingEnd);
@@ -76,6 +76,7 @@ std::string readLiveMixPage(const std::string& page, PlaylistStore& store) {
   BytePosition blockEnd = findFrom(page, kSongBlockEndMarker, blockBegin);
   if (!blockEnd) blockEnd = page.size();
 
-  addSongs(textBetween(page, *blockBegin, *blockEnd), store);
+  // A view, not a copy: the block may be most of a large page.
+  addSongs(page.substr(*blockBegin, *blockEnd - *blockBegin), store);
   return textBetween(page, *heading, *headingEnd);
 }

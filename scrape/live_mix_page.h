@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "store/playlist_store.h"
 
@@ -9,14 +10,21 @@
 // program exception.
 struct LiveMixPageFailure {};
 
-// The most bytes the songs of one live-mix page may bring into the store. A
-// cell without its "</TD>" runs to the end of the song table, so a hostile
-// page of n bytes could otherwise ask for about n*n/8 bytes.
+// The most memory the songs of one live-mix page may take in the store, as
+// storedSongBytes counts it. A cell without its "</TD>" runs to the end of the
+// song table, so a hostile page of n bytes could otherwise ask for about
+// n*n/8 bytes; an empty song costs 60 bytes, so one page adds at most 279620
+// of them.
 constexpr std::size_t kMaxLiveMixSongBytes = 16 * 1024 * 1024;
+
+// Every search of the reader starts at or after the page's first heading
+// marker, so the bytes before it may be dropped while the page arrives: the
+// reader gives the same results (or the same failure, for an empty page).
+constexpr std::string_view kLiveMixPageFirstMarker = "<TR><TD CLASS=CELL COLSPAN=4>";
 
 // Offers the songs of a live mix's page to the store, in page order, and
 // returns the page's heading. Throws LiveMixPageFailure before adding
 // anything when the heading or the song table cannot be found, or when the
-// page's songs together would take more than kMaxLiveMixSongBytes. Reads
-// nothing outside `page`.
-std::string readLiveMixPage(const std::string& page, PlaylistStore& store);
+// page's songs together would cost more than kMaxLiveMixSongBytes
+// (storedSongBytes). Reads nothing outside `page`.
+std::string readLiveMixPage(std::string_view page, PlaylistStore& store);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kAnchorMarker = "artist";
+constexpr std::string_view kAnchorMarker = kPlaylistPageFirstMarker;
 constexpr const char* kCellMarker = "<TD NOWRAP>";
 constexpr std::size_t kCellMarkerLength = 11;
 constexpr const char* kCellEndMarker = "</TD>";
@@ -27,7 +27,7 @@ std::string trimmedTime(const std::string& cell) {
 }
 
 // Fills the slots from the row span in page order; gives the count read.
-std::size_t readCells(const std::string& span, std::array<std::string, kMaxCells>& slots) {
+std::size_t readCells(std::string_view span, std::array<std::string, kMaxCells>& slots) {
   std::size_t count = 0;
   BytePosition cellBegin = kCellMarkerLength;
   BytePosition cellEnd = findFrom(span, kCellEndMarker, cellBegin);
@@ -41,12 +41,12 @@ std::size_t readCells(const std::string& span, std::array<std::string, kMaxCells
   return count;
 }
 
-void addSongs(const std::string& page, BytePosition anchor, PlaylistStore& store) {
+void addSongs(std::string_view page, BytePosition anchor, PlaylistStore& store) {
   const BytePosition spanBegin = findFrom(page, kCellMarker, anchor);
   const BytePosition spanEnd = findFrom(page, kRowSpanEndMarker, spanBegin);
   if (!spanEnd) return;
   std::array<std::string, kMaxCells> slots;
-  const std::size_t count = readCells(textBetween(page, *spanBegin, *spanEnd), slots);
+  const std::size_t count = readCells(page.substr(*spanBegin, *spanEnd - *spanBegin), slots);
   // The page lists the newest song first; offering the oldest first lets the
   // store's duplicate check end at the first song it has not seen.
   for (std::size_t row = count / kCellsPerRow; row > 0; --row) {
@@ -57,7 +57,7 @@ void addSongs(const std::string& page, BytePosition anchor, PlaylistStore& store
 
 }  // namespace
 
-PlaylistPageReading readPlaylistPage(const std::string& page, PlaylistStore& store) {
+PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store) {
   const BytePosition anchor = findFrom(page, kAnchorMarker, 0);
   addSongs(page, anchor, store);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/playlist_store.h"
 
@@ -12,8 +13,14 @@ struct PlaylistPageReading {
   std::optional<std::string> liveMixLink;
 };
 
+// Every search of the reader starts at or after the page's first "artist", so
+// the bytes before it may be dropped while the page arrives: the reader gives
+// the same results for the page from there on (or for an empty page when there
+// is none).
+constexpr std::string_view kPlaylistPageFirstMarker = "artist";
+
 // Reads up to three played songs out of the playlist page and offers them to
 // the store, the third row first and the first row last, then looks for the
 // live-mix announcement after the first "artist". Reads nothing outside
 // `page` and throws nothing of its own.
-PlaylistPageReading readPlaylistPage(const std::string& page, PlaylistStore& store);
+PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store);

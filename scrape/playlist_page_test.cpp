@@ -150,7 +150,7 @@ TEST_F(PlaylistPageTest, RunsOverTheSamePageAddNothingAndANewSongOnTopAddsOnlyIt
   const std::vector<PlaylistEntry> firstSongs = {
       {"10:00", "A", "First"}, {"10:04", "B", "Second"}, {"10:08", "C", "Third"}};
 
-  const auto run = [&](const std::string& page) {
+  const auto run = [&](const std::string& page) -> std::vector<PlaylistEntry> {
     checkDuplicates = true;
     PlaylistStore store(dir.path());
     readPlaylistPage(page, store);

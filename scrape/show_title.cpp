@@ -14,11 +14,11 @@ constexpr const char* kNameEndMarker = "<";
 
 }  // namespace
 
-std::string readShowTitle(const std::string& page) {
+std::string readShowTitle(std::string_view page) {
   const BytePosition title = findFrom(page, kTitleMarker, 0);
   const BytePosition name = findFrom(page, kNameMarker, offsetBy(title, kNameSearchOffset));
   const BytePosition nameBegin = offsetBy(name, kNameMarkerLength);
   const BytePosition nameEnd = findFrom(page, kNameEndMarker, nameBegin);
-  if (!nameEnd) return page;
+  if (!nameEnd) return std::string(page);
   return textBetween(page, *nameBegin, *nameEnd);
 }

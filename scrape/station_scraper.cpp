@@ -16,16 +16,21 @@ std::string stationUrl(const char* path) {
 
 }  // namespace
 
+// The playlist and live-mix readers never look before their first marker, so
+// their pages are fetched without what precedes it; the start page is needed
+// whole, since without its markers the whole page is the title.
 std::string scrapePlaylistPage(PlaylistStore& store) {
-  const PlaylistPageReading reading =
-      readPlaylistPage(fetchPage(stationUrl(kPlaylistPagePath)), store);
+  const PlaylistPageReading reading = readPlaylistPage(
+      fetchPage(stationUrl(kPlaylistPagePath), kPlaylistPageFirstMarker).view(), store);
   // An announcement without a usable link leaves the show name as the title.
   if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
   return scrapeShowTitle();
 }
 
-std::string scrapeShowTitle() { return readShowTitle(fetchPage(stationUrl(kStartPagePath))); }
+std::string scrapeShowTitle() {
+  return readShowTitle(fetchPage(stationUrl(kStartPagePath)).view());
+}
 
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
-  return readLiveMixPage(fetchPage(url), store);
+  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker).view(), store);
 }

@@ -62,3 +62,61 @@ bool PlaylistEntry::readFrom(std::istream& in) {
 bool operator==(const PlaylistEntry& a, const PlaylistEntry& b) {
   return a.time == b.time && a.artist == b.artist && a.title == b.title;
 }
+
+namespace {
+
+void appendFixed32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  }
+}
+
+std::uint32_t fixed32At(std::string_view bytes, std::size_t at) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+  };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// The string of the record field that starts at `at`; `at` moves past it.
+std::string_view fieldAt(std::string_view records, std::size_t& at) {
+  const std::size_t length = fixed32At(records, at);
+  const std::string_view field = records.substr(at + 4, length);
+  at += 4 + length;
+  return field;
+}
+
+}  // namespace
+
+void appendRecord(std::string& records, const std::string& time, const std::string& artist,
+                  const std::string& title) {
+  for (const std::string* field : {&time, &artist, &title}) {
+    appendFixed32(records, static_cast<std::uint32_t>(field->size()));
+    records += *field;
+  }
+}
+
+bool wholeRecordAt(std::string_view records, std::size_t start, std::size_t& end) {
+  // Lengths are added up in 64 bits, so a damaged length only makes the record too long.
+  if (start > records.size()) return false;
+  std::uint64_t at = start;
+  for (int field = 0; field < 3; ++field) {
+    if (records.size() - at < 4) return false;
+    at += 4 + static_cast<std::uint64_t>(fixed32At(records, static_cast<std::size_t>(at)));
+    if (at > records.size()) return false;
+  }
+  end = static_cast<std::size_t>(at);
+  return true;
+}
+
+PlaylistEntry entryAt(std::string_view records, std::size_t start) {
+  PlaylistEntry entry;
+  entry.time = std::string(fieldAt(records, start));
+  entry.artist = std::string(fieldAt(records, start));
+  entry.title = std::string(fieldAt(records, start));
+  return entry;
+}
+
+std::string_view timeAt(std::string_view records, std::size_t start) {
+  return fieldAt(records, start);
+}

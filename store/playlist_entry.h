@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // One played song. All three fields are raw bytes as scraped; nothing converts
 // them.
@@ -41,3 +42,15 @@ bool operator==(const PlaylistEntry& a, const PlaylistEntry& b);
 void putFixed32(std::ostream& out, std::uint32_t value);
 // Reads 4 bytes little-endian; false when the stream came up short.
 bool getFixed32(std::istream& in, std::uint32_t& value);
+
+// The same records held in one byte string, as the store keeps them in memory.
+
+// Appends the record of the three strings to `records`.
+void appendRecord(std::string& records, const std::string& time, const std::string& artist,
+                  const std::string& title);
+// Whether a whole record starts at `start`; if so, `end` is set to where it ends.
+bool wholeRecordAt(std::string_view records, std::size_t start, std::size_t& end);
+// The song of the whole record at `start`.
+PlaylistEntry entryAt(std::string_view records, std::size_t start);
+// The time text of the whole record at `start`, without a copy.
+std::string_view timeAt(std::string_view records, std::size_t start);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,39 @@ TEST(PlaylistEntry, HugeLengthFieldReadsShortWithoutAllocatingIt) {
   PlaylistEntry read;
   EXPECT_FALSE(read.readFrom(in));
   EXPECT_LT(read.time.capacity(), 1u << 20);
+}
+
+TEST(PlaylistEntry, RecordsInOneStringMatchTheStreamedOnes) {
+  const PlaylistEntry songs[] = {
+      {"10:04", "ABC", "xy"}, {"", "", ""}, {"t", std::string("a\0b", 3), ""}};
+  std::string records;
+  std::vector<std::size_t> starts;
+  for (const PlaylistEntry& song : songs) {
+    starts.push_back(records.size());
+    appendRecord(records, song.time, song.artist, song.title);
+  }
+  std::string streamed;
+  for (const PlaylistEntry& song : songs) streamed += recordBytes(song);
+  EXPECT_EQ(records, streamed);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::size_t end = 0;
+    ASSERT_TRUE(wholeRecordAt(records, starts[i], end)) << i;
+    EXPECT_EQ(end, i + 1 < starts.size() ? starts[i + 1] : records.size()) << i;
+    EXPECT_EQ(entryAt(records, starts[i]), songs[i]) << i;
+    EXPECT_EQ(timeAt(records, starts[i]), songs[i].time) << i;
+  }
+  // Every cut inside the last record, and a length of 4 GiB - 1, make no whole record.
+  for (std::size_t cut = starts.back(); cut < records.size(); ++cut) {
+    std::size_t end = 0;
+    EXPECT_FALSE(wholeRecordAt(std::string_view(records).substr(0, cut), starts.back(), end))
+        << "cut at " << cut;
+  }
+  std::size_t end = 0;
+  EXPECT_FALSE(wholeRecordAt(std::string("\xFF\xFF\xFF\xFF"
+                                         "abcdefgh",
+                                         12),
+                             0, end));
+  EXPECT_FALSE(wholeRecordAt(records, records.size() + 1, end));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,13 +13,100 @@
 constexpr std::size_t kMaxSavedEntries = 100;
 // The store file's name, in the directory of the executable.
 constexpr const char* kStoreFileName = "playlists";
+// Longest a save waits for another run's save to finish before it saves alone.
+constexpr std::chrono::milliseconds kSaveLockWait{3000};
+
+// What one added song with texts of these lengths costs the store at most:
+// its record (three 4-byte lengths and the texts) and its start in the list
+// of records, three times over, since both grow by doubling and briefly hold
+// the old beside the new. An empty song costs 60 bytes.
+std::size_t storedSongBytes(std::size_t timeLength, std::size_t artistLength,
+                            std::size_t titleLength);
+
+// Read-only view of the store's entries, oldest first: a sequence of songs
+// that is walked forwards and backwards. The songs are decoded when visited.
+class StoredEntries {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = PlaylistEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = PlaylistEntry;
+
+    Iterator(const std::string* records, const std::vector<std::uint64_t>* starts,
+             std::size_t index)
+        : records_(records), starts_(starts), index_(index) {}
+    PlaylistEntry operator*() const {
+      return entryAt(*records_, static_cast<std::size_t>((*starts_)[index_]));
+    }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator& operator--() {
+      --index_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+   private:
+    // The store's own members, so an iterator outlives the view it came from.
+    const std::string* records_;
+    const std::vector<std::uint64_t>* starts_;
+    std::size_t index_;
+  };
+  using const_iterator = Iterator;
+  using iterator = Iterator;
+  using value_type = PlaylistEntry;
+  using const_reverse_iterator = std::reverse_iterator<Iterator>;
+
+  StoredEntries(const std::string& records, const std::vector<std::uint64_t>& starts)
+      : records_(&records), starts_(&starts) {}
+
+  std::size_t size() const { return starts_->size(); }
+  bool empty() const { return starts_->empty(); }
+  PlaylistEntry operator[](std::size_t index) const {
+    return entryAt(*records_, static_cast<std::size_t>((*starts_)[index]));
+  }
+  Iterator begin() const { return Iterator(records_, starts_, 0); }
+  Iterator end() const { return Iterator(records_, starts_, size()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  // A copy of every entry.
+  operator std::vector<PlaylistEntry>() const { return std::vector<PlaylistEntry>(begin(), end()); }
+
+ private:
+  const std::string* records_;
+  const std::vector<std::uint64_t>* starts_;
+};
+
+bool operator==(const StoredEntries& a, const std::vector<PlaylistEntry>& b);
+bool operator==(const StoredEntries& a, const StoredEntries& b);
+inline bool operator==(const std::vector<PlaylistEntry>& a, const StoredEntries& b) {
+  return b == a;
+}
+inline bool operator!=(const StoredEntries& a, const std::vector<PlaylistEntry>& b) {
+  return !(a == b);
+}
+inline bool operator!=(const std::vector<PlaylistEntry>& a, const StoredEntries& b) {
+  return !(b == a);
+}
 
 // The songs that earlier runs have seen, oldest first. Loads the store file
 // when built and writes it back when destroyed, if an entry was added.
+//
+// The records are kept in memory as they lie in the file, one byte string and
+// the start of each record, so that even a file of empty records costs only
+// 20 bytes a record.
 class PlaylistStore {
  public:
-  // Loads "playlists" from `directory`; a missing or unreadable file gives an
-  // empty store.
+  // Loads "playlists" from `directory`. A missing file gives an empty store;
+  // a file that cannot be read to its end gives what was read before the
+  // failure, and such a file is never written over.
   explicit PlaylistStore(const boost::filesystem::path& directory);
   ~PlaylistStore();
 
@@ -27,17 +117,25 @@ class PlaylistStore {
   // entry has the same time text. True when appended.
   bool add(const std::string& time, const std::string& artist, const std::string& title);
 
-  const std::vector<PlaylistEntry>& entries() const { return entries_; }
+  StoredEntries entries() const { return StoredEntries(records_, starts_); }
   const std::string& filePath() const { return filePath_; }
   bool changed() const { return changed_; }
 
  private:
-  // Writes the newest kMaxSavedEntries entries if an entry was added. The
+  // Writes the newest kMaxSavedEntries entries if an entry was added and the
+  // file was read whole. Another run's save in the meantime is merged in. The
   // file always holds either the old or the new records; a failure is silent.
   void save() const;
+  // The newest kMaxSavedEntries records, what a single run's save writes.
+  std::string newestRecords() const;
+  // What to write when the file now holds `current`, as read under the lock.
+  std::string contentsOver(const std::string& current) const;
 
-  std::vector<PlaylistEntry> entries_;
+  std::string records_;                // every record, encoded as in the file
+  std::vector<std::uint64_t> starts_;  // where each record begins in records_
+  std::size_t loadedCount_ = 0;        // records that came from the file
   std::string filePath_;
+  bool loadedWhole_ = true;
   bool changed_ = false;
 };
 

@@ -6,8 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 
+#include "platform/file_lock.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -182,7 +188,176 @@ TEST_F(PlaylistStoreTest, StoreFileThatIsADirectoryIsLeftAlone) {
   struct stat status = {};
   ASSERT_EQ(::stat(storePath().c_str(), &status), 0);
   EXPECT_TRUE(S_ISDIR(status.st_mode));
-  EXPECT_FALSE(fileExists(replacementTempPath(storePath())));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+}
+
+// Stands for a disk that fails after the first 40 bytes of the file.
+ssize_t readFailingAfter40Bytes(int fd, void* buffer, std::size_t size) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at >= 40) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(fd, buffer, std::min<std::size_t>(size, static_cast<std::size_t>(40 - at)));
+}
+
+TEST_F(PlaylistStoreTest, FileThatCouldNotBeReadIsNeverWrittenOver) {
+  const std::vector<PlaylistEntry> stored = numberedEntries(0, 5);
+  writeFile(storePath(), recordsOf(stored));
+  fileReadCall = readFailingAfter40Bytes;
+  {
+    PlaylistStore store(dir.path());
+    fileReadCall = ::read;
+    EXPECT_EQ(store.entries(), numberedEntries(0, 1)) << "the whole records before the error";
+    EXPECT_TRUE(store.add("new", "x", "y"));
+  }
+  fileReadCall = ::read;
+  EXPECT_EQ(readFile(storePath()), recordsOf(stored));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+}
+
+TEST_F(PlaylistStoreTest, OnlyARegularFileIsAStore) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"a link to /dev/zero",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+      {"a link to /dev/null",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    ::unlink(storePath().c_str());
+    c.make(storePath());
+    struct stat before = {};
+    ASSERT_EQ(::lstat(storePath().c_str(), &before), 0) << c.name;
+    {
+      checkDuplicates = true;
+      PlaylistStore store(dir.path());
+      EXPECT_TRUE(store.entries().empty()) << c.name;
+      EXPECT_TRUE(store.add("10:00", "a", "b")) << c.name;
+    }
+    struct stat after = {};
+    ASSERT_EQ(::lstat(storePath().c_str(), &after), 0) << c.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"}) << c.name;
+  }
+  struct stat null = {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+TEST_F(PlaylistStoreTest, OverlappingRunsKeepEachOthersSongs) {
+  const std::vector<PlaylistEntry> stored = numberedEntries(0, 3);
+  const PlaylistEntry shared("s", "both runs", "found this");
+  const struct {
+    const char* name;
+    std::vector<PlaylistEntry> otherAdds;
+    std::vector<PlaylistEntry> ownAdds;
+    std::vector<PlaylistEntry> want;
+  } cases[] = {
+      {"different songs",
+       {{"o1", "other", "1"}, {"o2", "other", "2"}},
+       {{"m1", "mine", "1"}},
+       {stored[0],
+        stored[1],
+        stored[2],
+        {"o1", "other", "1"},
+        {"o2", "other", "2"},
+        {"m1", "mine", "1"}}},
+      {"a song both runs found is kept once",
+       {shared},
+       {shared, {"m1", "mine", "1"}},
+       {stored[0], stored[1], stored[2], shared, {"m1", "mine", "1"}}},
+      {"the other run added nothing: exactly the single run's save",
+       {},
+       {{"m1", "mine", "1"}},
+       {stored[0], stored[1], stored[2], {"m1", "mine", "1"}}},
+  };
+  for (const auto& c : cases) {
+    writeFile(storePath(), recordsOf(stored));
+    checkDuplicates = true;
+    auto mine = std::make_unique<PlaylistStore>(dir.path());
+    {
+      PlaylistStore other(dir.path());
+      checkDuplicates = false;
+      for (const PlaylistEntry& e : c.otherAdds) other.add(e.time, e.artist, e.title);
+    }
+    for (const PlaylistEntry& e : c.ownAdds) mine->add(e.time, e.artist, e.title);
+    mine.reset();
+    EXPECT_EQ(readFile(storePath()), recordsOf(c.want)) << c.name;
+  }
+
+  // The merged file holds the newest hundred, other run's songs first.
+  writeFile(storePath(), recordsOf(numberedEntries(0, 99)));
+  checkDuplicates = false;
+  {
+    PlaylistStore mine(dir.path());
+    {
+      PlaylistStore other(dir.path());
+      other.add("o", "other", "");
+    }
+    mine.add("m1", "mine", "");
+    mine.add("m2", "mine", "");
+  }
+  std::vector<PlaylistEntry> want = numberedEntries(2, 97);
+  want.emplace_back("o", "other", "");
+  want.emplace_back("m1", "mine", "");
+  want.emplace_back("m2", "mine", "");
+  EXPECT_EQ(readFile(storePath()), recordsOf(want));
+}
+
+TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockSavesAloneAfterABoundedWait) {
+  writeFile(storePath(), recordsOf(numberedEntries(0, 2)));
+  const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(heldElsewhere.held());
+  const auto start = std::chrono::steady_clock::now();
+  {
+    PlaylistStore store(dir.path());
+    store.add("new", "x", "y");
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, kSaveLockWait);
+  EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
+  std::vector<PlaylistEntry> want = numberedEntries(0, 2);
+  want.emplace_back("new", "x", "y");
+  EXPECT_EQ(readFile(storePath()), recordsOf(want));
+}
+
+// How much address space the process has mapped, in bytes.
+std::size_t mappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(PlaylistStoreTest, SaveThatRunsOutOfMemoryLeavesTheOldFileAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer cannot run under an address-space limit";
+#endif
+  const std::string old = recordsOf(numberedEntries(0, 100));
+  writeFile(storePath(), old);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      PlaylistStore store(dir.path());
+      // The song fits; the save's copy of it does not.
+      store.add("new", std::string(64 << 20, 'a'), "big");
+      const rlim_t ceiling = mappedBytes() + (16 << 20);
+      struct rlimit limit = {ceiling, ceiling};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save is silent";
+  EXPECT_EQ(readFile(storePath()), old);
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
 }
 
 }  // namespace

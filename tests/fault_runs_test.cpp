@@ -18,6 +18,7 @@
 
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
+#include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
@@ -44,7 +45,7 @@ std::vector<PlaylistEntry> history(std::size_t count, std::size_t titleBytes) {
     char time[48];
     std::snprintf(time, sizeof time, "%02zu:%02zu", 12 + i / 60, i % 60);
     entries.emplace_back(time, "Archiv " + std::to_string(i),
-                         std::string(titleBytes, 'a' + i % 26));
+                         std::string(titleBytes, static_cast<char>('a' + i % 26)));
   }
   return entries;
 }
@@ -66,33 +67,12 @@ std::string reloadedRecords(const std::string& directory) {
   return recordsOf(store.entries());
 }
 
-std::string repeated(const std::string& unit, std::size_t totalBytes) {
-  std::string text;
-  text.reserve(totalBytes + unit.size());
-  while (text.size() < totalBytes) text += unit;
-  return text;
-}
-
 // A fixture page with every station host placeholder resolved to `host`.
 std::string pageLinkingTo(const std::string& fixture, const std::string& host) {
   return replaceAll(readFile(kFixtures + fixture), kStationHostPlaceholder, host);
 }
 
 const std::string kTestStationHost = "127.0.0.1:" + std::to_string(VANTIRO_TEST_STATION_PORT);
-
-bool builtWithAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
 
 // A hard memory ceiling for runs that a missing bound could drive into many
 // gigabytes: an address-space limit, or, since that keeps the sanitizer from
@@ -106,11 +86,6 @@ std::vector<std::string> memoryCeilingPrefix() {
   std::string options = inherited && *inherited ? std::string(inherited) + ":" : "";
   return {"env", "ASAN_OPTIONS=" + options + "hard_rss_limit_mb=" + std::to_string(kCeilingMiB)};
 }
-
-// GNU time reports the program's own peak resident set. The rusage of a
-// direct child would also count the test process's memory, which the child
-// shares between fork and exec.
-constexpr const char* kTimeProgram = "/usr/bin/time";
 
 // Keeps a directory's mode changed for a test and restores it on the way out.
 class ModeChange {
@@ -155,8 +130,9 @@ bool isTempFileName(const std::string& name) {
   if (name.size() <= prefix.size() + suffix.size()) return false;
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
   if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  return pid.find_first_not_of("0123456789") == std::string::npos;
+  const std::string random =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return random.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 class FaultRunTest : public ::testing::Test {
@@ -170,45 +146,18 @@ class FaultRunTest : public ::testing::Test {
     return runProcess(program, arguments, options);
   }
 
-  // Runs the program under the memory ceiling and measures it; peakRssKiB
-  // stays -1 where GNU time is missing.
-  struct MeasuredRun {
-    ProcessResult result;
-    double seconds = 0;
-    long peakRssKiB = -1;
-  };
+  // Runs the program under the memory ceiling and measures it.
   MeasuredRun runMeasured(const std::vector<std::string>& arguments = {}) {
-    const std::string report = scratch.file("peak-rss");
-    const bool measured = ::access(kTimeProgram, X_OK) == 0;
-    options.prefix.clear();
-    if (measured) options.prefix = {kTimeProgram, "-f", "%M", "-o", report};
-    const std::vector<std::string> ceiling = memoryCeilingPrefix();
-    options.prefix.insert(options.prefix.end(), ceiling.begin(), ceiling.end());
-    ::unlink(report.c_str());
-
-    MeasuredRun run;
-    const auto start = std::chrono::steady_clock::now();
-    run.result = runProcess(program, arguments, options);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The figure is the report's last line; a line about the exit status may precede it.
-    std::istringstream lines(readFile(report));
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty()) run.peakRssKiB = std::strtol(line.c_str(), nullptr, 10);
-    }
-    return run;
+    ProcessOptions ceiling = options;
+    ceiling.prefix = memoryCeilingPrefix();
+    return ::runMeasured(program, arguments, ceiling, scratch.file("peak-rss"));
   }
 
   std::string storePath() const { return dir.file(kStoreFileName); }
   std::string storeBytes() const { return readFile(storePath()); }
 
   // What the directory holds besides the program and its store file.
-  std::vector<std::string> strayFiles() const {
-    std::vector<std::string> stray;
-    for (const std::string& name : listDirectory(dir.path())) {
-      if (name != kProgramName && name != kStoreFileName) stray.push_back(name);
-    }
-    return stray;
-  }
+  std::vector<std::string> strayFiles() const { return ::strayFiles(dir.path(), kProgramName); }
 
   TempDir dir;
   TempDir scratch;  // for files that must not lie next to the program
@@ -423,7 +372,11 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
     const char* name;
     int signal;
     const char* timeoutName;
-  } cases[] = {{"SIGTERM", SIGTERM, "TERM"}, {"SIGKILL", SIGKILL, "KILL"}};
+  } cases[] = {{"SIGTERM", SIGTERM, "TERM"},
+               {"SIGALRM", SIGALRM, "ALRM"},
+               {"SIGUSR1", SIGUSR1, "USR1"},
+               {"SIGXCPU", SIGXCPU, "XCPU"},
+               {"SIGKILL", SIGKILL, "KILL"}};
   std::string leftTempFile;
   for (const auto& c : cases) {
     int unfinished = 0, keptOld = 0, gotNew = 0, afterOutput = 0, tempFilesLeft = 0;
@@ -458,7 +411,7 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
       for (const std::string& name : strayFiles()) {
         if (name == leftTempFile) continue;
         // Only a save cut off by SIGKILL leaves its temporary file, holding a
-        // part of the new records; SIGTERM waits for the save to finish.
+        // part of the new records; any other signal waits for the save to finish.
         EXPECT_TRUE(isTempFileName(name)) << trace << ": " << name;
         EXPECT_TRUE(endedBy(result, c.signal)) << trace << ": " << name;
         EXPECT_EQ(c.signal, SIGKILL) << trace << ": " << name;

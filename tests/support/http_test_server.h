@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+// A listening TCP socket on `port` of 127.0.0.1 (0: an ephemeral one), with
+// SO_REUSEADDR so that a fixed port is free again right after the previous
+// server closed; -1 when that fails.
+int listenOnLoopback(std::uint16_t port, int backlog);
+
 enum class ServerFault {
   kNone,
   kResetAtAccept,   // accept, then close with a reset before reading anything

@@ -27,6 +27,30 @@ std::vector<std::string> wrapperWords() {
   return words;
 }
 
+// Waits for a child whose output is not captured, killing it at the deadline.
+ProcessResult waitForChild(pid_t child, double timeoutSeconds) {
+  ProcessResult result;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return result;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.timedOut = true;
+      ::kill(child, SIGKILL);
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::usleep(5000);
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -41,6 +65,16 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const bool captured = options.outputFile.empty() && !options.outputReaderGone;
+  if (options.outputReaderGone) {
+    // Closed before the child exists, so its first write already finds no reader.
+    ::close(pipeFds[0]);
+    pipeFds[0] = -1;
+  } else if (!captured) {
+    ::close(pipeFds[1]);
+    pipeFds[1] = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (pipeFds[1] < 0) throw std::runtime_error("cannot open " + options.outputFile);
+  }
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -55,6 +89,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ::_exit(127);
   }
   ::close(pipeFds[1]);
+  if (!captured) {
+    if (pipeFds[0] >= 0) ::close(pipeFds[0]);
+    return waitForChild(child, options.timeoutSeconds);
+  }
 
   ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() +

@@ -15,6 +15,10 @@ struct ProcessOptions {
   std::string workingDirectory;     // empty: the caller's
   double timeoutSeconds = 30;       // the child is killed after this
   std::vector<std::string> prefix;  // run through e.g. {"prlimit", "--fsize=100"}
+  // Where standard output goes instead of the captured pipe: a file such as
+  // "/dev/full", or with `outputReaderGone` a pipe whose reader has already left.
+  std::string outputFile;
+  bool outputReaderGone = false;
 };
 
 // Runs `program` with `arguments` (argv[1..]), standard input from /dev/null

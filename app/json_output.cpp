@@ -1,0 +1,105 @@
+#include "app/json_output.h"
+
+#include <cstdio>
+
+#include "app/entry_output.h"
+#include "app/utf8_output.h"
+
+namespace {
+
+std::string unicodeEscape(unsigned point) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04X", point);
+  return escape;
+}
+
+// One song object; the texts are UTF-8 already.
+std::string songObject(const std::string& time, const std::string& artist,
+                       const std::string& title) {
+  return "{\"time\": " + jsonString(time) + ", \"artist\": " + jsonString(artist) +
+         ", \"title\": " + jsonString(title) + "}";
+}
+
+}  // namespace
+
+std::string jsonString(const std::string& text) {
+  std::string result = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    switch (byte) {
+      case '"':
+        result += "\\\"";
+        continue;
+      case '\\':
+        result += "\\\\";
+        continue;
+      case '\b':
+        result += "\\b";
+        continue;
+      case '\f':
+        result += "\\f";
+        continue;
+      case '\n':
+        result += "\\n";
+        continue;
+      case '\r':
+        result += "\\r";
+        continue;
+      case '\t':
+        result += "\\t";
+        continue;
+      default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      result += unicodeEscape(byte);
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      // U+0080-U+009F, the C1 controls: 0xC2 and a continuation byte below 0xA0.
+      result += unicodeEscape(static_cast<unsigned char>(text[++i]));
+    } else {
+      result.push_back(static_cast<char>(byte));
+    }
+  }
+  result += '"';
+  return result;
+}
+
+const char* statusText(ScrapeOutcome outcome) {
+  switch (outcome) {
+    case ScrapeOutcome::ok:
+      return "ok";
+    case ScrapeOutcome::connectionFailed:
+      return "connection failed";
+    case ScrapeOutcome::programException:
+      return "program exception";
+  }
+  return "program exception";
+}
+
+void printJsonReport(std::ostream& out, const std::string& title, ScrapeOutcome outcome,
+                     const PlaylistStore& store) {
+  std::string json = "{\"title\": " + jsonString(utf8Text(title)) +
+                     ", \"status\": " + jsonString(statusText(outcome)) + ", \"songs\": [";
+  bool first = true;
+  forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
+    if (!first) json += ", ";
+    first = false;
+    json += songObject(utf8Text(entry.time), convertTextUtf8(entry.artist),
+                       convertTextUtf8(entry.title));
+  });
+  json += "]}\n";
+  out << json << std::flush;
+}
+
+void listEntriesJson(std::ostream& out, const PlaylistStore& store) {
+  std::string json = "[";
+  bool first = true;
+  for (const PlaylistEntry& entry : store.entries()) {
+    if (!first) json += ", ";
+    first = false;
+    json += songObject(utf8Text(entry.time), utf8Text(entry.artist), utf8Text(entry.title));
+  }
+  json += "]\n";
+  out << json << std::flush;
+}

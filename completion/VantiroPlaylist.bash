@@ -1,0 +1,33 @@
+# bash completion for VantiroPlaylist: its keywords, and the values of convert.
+# Installed as share/bash-completion/completions/VantiroPlaylist; needs nothing
+# from the bash-completion package.
+
+_VantiroPlaylist() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local i word
+  COMPREPLY=()
+  # Walk the words before the cursor as the program reads them: the word after
+  # convert, pattern or showitems is its value, not a keyword; list ends the
+  # reading, and any other word makes the program print its usage text.
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    case $word in
+      convert | pattern | showitems)
+        if ((i + 1 == COMP_CWORD)); then
+          # showitems wants a number and pattern free text: nothing to offer.
+          if [[ $word == convert ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "0 1 2" -- "$cur")
+          fi
+          return 0
+        fi
+        i=$((i + 1))
+        ;;
+      notitle | utf8 | json | strict) ;;
+      *) return 0 ;;
+    esac
+  done
+  mapfile -t COMPREPLY < <(compgen -W "notitle convert pattern showitems list utf8 json strict" \
+    -- "$cur")
+}
+
+complete -F _VantiroPlaylist VantiroPlaylist

@@ -1,0 +1,18 @@
+#pragma once
+
+// How the program's standard streams are made safe for a run whose reader may
+// leave early or whose output cannot be written: output fails instead of
+// killing the program, so the store is still saved.
+
+// Ignores SIGPIPE and SIGXFSZ for the whole process, so that a write to a pipe
+// without a reader or past the file-size limit fails with an error instead.
+// Descriptors 0 to 2 that are closed are taken by /dev/null opened so that
+// writes to them still fail; no file the program opens can take their place.
+void guardStandardStreams();
+
+// Whether standard output is a pipe or socket that nobody reads any more.
+bool standardOutputReaderGone();
+
+// Ends the program the way a writer into a pipe without a reader ends by
+// default: by SIGPIPE, so that the shell reports the usual status 141.
+[[noreturn]] void endByBrokenPipe();

@@ -1,0 +1,344 @@
+// The loopback build of the program against stations that never stop
+// sending, announce lengths they do not send, fill a live-mix page with empty
+// cells or never answer a name lookup: every run ends on time, within its
+// memory bounds, with the output and store it must have. These tests share
+// the station port with the run path's.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scrape/live_mix_page.h"
+#include "store/playlist_store.h"
+#include "tests/support/fault_run_support.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/run_process.h"
+#include "tests/support/station_fixture.h"
+#include "tests/support/station_simulator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+const std::string kFixtures = VANTIRO_FIXTURE_DIR;
+const std::string kTestStationHost = "127.0.0.1:" + std::to_string(VANTIRO_TEST_STATION_PORT);
+const std::string kFailedOutput = "Vantiro Radio <Connection Failed>\n";
+const std::string kMixTarget = "/live/mix.php3?mix=12&amp;view=full";
+
+// The short-limits program's fetch limits, in seconds.
+constexpr double kConnectLimit = VANTIRO_SHORT_CONNECT_MS / 1000.0;
+constexpr double kFetchLimit = VANTIRO_SHORT_FETCH_MS / 1000.0;
+
+// The sanitizer's own memory comes on top of every figure below.
+long sanitizerSlackMiB() { return builtWithAddressSanitizer() ? 96 : 0; }
+
+const std::string kOkHead = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
+
+// A station on the test port whose answers need not end: a target gets its
+// opening bytes and then, if it has them, the same bytes again and again
+// with a pause between, until the program goes away.
+class EndlessStation {
+ public:
+  struct Answer {
+    std::string opening;
+    std::string repeat;  // empty: the answer ends after its opening
+    milliseconds pause{0};
+  };
+
+  explicit EndlessStation(std::map<std::string, Answer> answers) : answers_(std::move(answers)) {
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+    listener_ = listenOnLoopback(VANTIRO_TEST_STATION_PORT, 8);
+    if (listener_ < 0) throw std::runtime_error("cannot listen on " + kTestStationHost);
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~EndlessStation() {
+    const char stop = 's';
+    while (::write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    ::close(listener_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+  }
+
+  EndlessStation(const EndlessStation&) = delete;
+  EndlessStation& operator=(const EndlessStation&) = delete;
+
+  // Bytes sent in answers so far.
+  std::size_t bytesSent() const { return sent_; }
+
+ private:
+  // Waits for `events` on `descriptor` at most `timeoutMs` (-1: forever);
+  // false on time-out or when the station stops.
+  bool wait(int descriptor, short events, int timeoutMs) const {
+    pollfd entries[2] = {{descriptor, events, 0}, {wakeRead_, POLLIN, 0}};
+    for (;;) {
+      const int ready = ::poll(entries, 2, timeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      return ready > 0 && entries[1].revents == 0;
+    }
+  }
+
+  bool sendAll(int connection, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      if (!wait(connection, POLLOUT, -1)) return false;
+      const ssize_t count =
+          ::send(connection, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (count <= 0) return false;
+      done += static_cast<std::size_t>(count);
+      sent_ += static_cast<std::size_t>(count);
+    }
+    return true;
+  }
+
+  void handle(int connection) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      if (!wait(connection, POLLIN, 5000)) return;
+      const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+      if (count <= 0) return;
+      request.append(buffer, static_cast<std::size_t>(count));
+    }
+    const std::size_t targetBegin = request.find(' ') + 1;
+    const std::string target =
+        request.substr(targetBegin, request.find(' ', targetBegin) - targetBegin);
+    const auto answer = answers_.find(target);
+    if (answer == answers_.end()) {
+      sendAll(connection, "HTTP/1.0 404 Not Found\r\n\r\n");
+      return;
+    }
+    if (!sendAll(connection, answer->second.opening)) return;
+    while (!answer->second.repeat.empty()) {
+      if (!sendAll(connection, answer->second.repeat)) return;
+      const int pause = static_cast<int>(answer->second.pause.count());
+      if (pause > 0 && wait(wakeRead_, POLLIN, pause)) return;
+    }
+    ::shutdown(connection, SHUT_WR);
+    while (wait(connection, POLLIN, 5000) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+
+  void run() {
+    while (wait(listener_, POLLIN, -1)) {
+      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      handle(connection);
+      ::close(connection);
+    }
+  }
+
+  const std::map<std::string, Answer> answers_;
+  int listener_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::atomic<std::size_t> sent_{0};
+  std::thread thread_;
+};
+
+class FetchLimitsTest : public ::testing::Test {
+ protected:
+  // Runs a copy of `builtProgram` through `prefix`, measured.
+  MeasuredRun runMeasured(const std::string& builtProgram,
+                          const std::vector<std::string>& arguments = {},
+                          const std::vector<std::string>& prefix = {}) {
+    const std::string program = installProgramCopy(builtProgram, dir.path());
+    ProcessOptions options;
+    options.timeoutSeconds = 60;
+    options.prefix = prefix;
+    return ::runMeasured(program, arguments, options, scratch.file("peak-rss"));
+  }
+
+  std::string storeBytes() const { return readFile(dir.file(kStoreFileName)); }
+
+  TempDir dir;
+  TempDir scratch;
+};
+
+TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory) {
+  const std::string filler(64 * 1024, 'x');
+  const std::string heldFiller = repeated("<TR><TD NOWRAP>Vorschau</TD>\n", 64 * 1024);
+  const struct {
+    const char* name;
+    EndlessStation::Answer answer;
+    long peakRssLimitMiB;
+  } cases[] = {
+      {"a head that never ends, at full speed",
+       {"HTTP/1.0 200 OK\r\n", "X-Filler: " + filler + "\r\n"},
+       48},
+      {"a head that never ends, a line every 20 ms",
+       {"HTTP/1.0 200 OK\r\n", "X-Filler: x\r\n", milliseconds(20)},
+       16},
+      {"a body that never ends, at full speed, held from its first marker",
+       {kOkHead + "artist", heldFiller},
+       256 + 24},
+      {"a body that never ends, at full speed, without a marker to keep", {kOkHead, filler}, 16},
+      {"a body that never ends, a few bytes every 20 ms",
+       {kOkHead + "artist", "<TR><TD NOWRAP>", milliseconds(20)},
+       16},
+  };
+  for (const auto& c : cases) {
+    EndlessStation station({{"/core/playlist.php3", c.answer}});
+    ::unlink(dir.file(kStoreFileName).c_str());
+    const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM);
+    std::printf("[ limits   ] %s: %.2f s, peak RSS %ld KiB, %zu MiB sent\n", c.name, run.seconds,
+                run.peakRssKiB, station.bytesSent() / kMiB);
+    EXPECT_FALSE(run.result.timedOut) << c.name;
+    EXPECT_EQ(run.result.exitCode, 0) << c.name;
+    EXPECT_EQ(run.result.output, kFailedOutput) << c.name;
+    EXPECT_EQ(storeBytes(), "") << c.name;
+    EXPECT_LT(run.seconds, kFetchLimit + 1) << c.name;
+    EXPECT_LT(run.peakRssKiB, (c.peakRssLimitMiB + sanitizerSlackMiB()) * 1024) << c.name;
+  }
+}
+
+TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {
+  // An address-space limit keeps the sanitizer from starting.
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "an address-space limit needs a plain build";
+  const std::string playlist = readFile(kFixtures + "/station/core/playlist.php3");
+  const std::string startPage = readFile(kFixtures + "/station/core/index.html");
+  const char* lengths[] = {"999999999", "18446744073709551615", "99999999999999999999999999"};
+  for (const char* length : lengths) {
+    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+    station.serve("/core/playlist.php3", "HTTP/1.0 200 OK\r\nContent-Length: " +
+                                             std::string(length) + "\r\n\r\n" + playlist);
+    station.serve("/core/", okResponse(startPage));
+    ::unlink(dir.file(kStoreFileName).c_str());
+    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {},
+                                        {"prlimit", "--as=" + std::to_string(60 * 1000 * 1000)});
+    EXPECT_EQ(run.result.exitCode, 0) << length;
+    EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines)) << length;
+    EXPECT_TRUE(storeBytes() == recordsOf(kPlaylistSongs)) << length;
+  }
+}
+
+TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
+  const std::size_t fitting = kMaxLiveMixSongBytes / storedSongBytes(0, 0, 0);
+  const std::string heading = "<TR><TD CLASS=CELL COLSPAN=4>Live-Mix</TD>";
+  const auto emptySongs = [&](std::size_t count) {
+    return heading + "artist" + repeated("%></TD>", 4 * count * 7);
+  };
+  const std::vector<PlaylistEntry> lastHundred(kMaxSavedEntries);
+  const struct {
+    const char* name;
+    std::string mixPage;
+    std::string output;
+    std::string store;
+    long peakRssLimitMiB;
+  } cases[] = {
+      {"as many empty songs as the budget holds", emptySongs(fitting), "Live-Mix\n",
+       recordsOf(lastHundred), 64},
+      {"one empty song more", emptySongs(fitting + 1), "Vantiro Radio <program exception>\n",
+       recordsOf(kPlaylistSongs), 64},
+      {"64 MiB of empty cells", heading + "artist" + repeated("%></TD>", 64 * kMiB),
+       "Vantiro Radio <program exception>\n", recordsOf(kPlaylistSongs), 64 + 64},
+  };
+  for (const auto& c : cases) {
+    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+    station.serve("/core/playlist.php3",
+                  okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
+                                        kStationHostPlaceholder, kTestStationHost)));
+    station.serve(kMixTarget, okResponse(c.mixPage));
+    ::unlink(dir.file(kStoreFileName).c_str());
+    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"showitems", "0"});
+    std::printf("[ limits   ] %s: %.2f s, peak RSS %ld KiB\n", c.name, run.seconds, run.peakRssKiB);
+    EXPECT_EQ(run.result.exitCode, 0) << c.name;
+    EXPECT_EQ(run.result.output, c.output) << c.name;
+    EXPECT_TRUE(storeBytes() == c.store) << c.name << ": " << storeBytes().size() << " bytes";
+    EXPECT_LT(run.peakRssKiB, (c.peakRssLimitMiB + sanitizerSlackMiB()) * 1024) << c.name;
+  }
+}
+
+// A UDP socket on a loopback address that takes name queries and never answers.
+class SilentNameServer {
+ public:
+  explicit SilentNameServer(const char* address) : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(53);
+    ::inet_pton(AF_INET, address, &local.sin_addr);
+    bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+  }
+  ~SilentNameServer() { ::close(socket_); }
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+  bool bound() const { return bound_; }
+  // Queries received and left unanswered so far.
+  int queries() const {
+    int count = 0;
+    char datagram[512];
+    while (::recv(socket_, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) ++count;
+    return count;
+  }
+
+ private:
+  int socket_;
+  bool bound_ = false;
+};
+
+TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  // A name service cache would answer from the machine's own configuration.
+  if (fileExists("/var/run/nscd/socket") || fileExists("/run/nscd/socket")) {
+    GTEST_SKIP() << "a name service cache daemon runs here";
+  }
+  // The program sees a resolver configuration of its own, naming only the
+  // silent server, and a name service switch that asks nothing but it,
+  // through bind mounts that no other process sees.
+  constexpr const char* kSilentAddress = "127.83.0.53";
+  SilentNameServer nameServer(kSilentAddress);
+  if (!nameServer.bound()) GTEST_SKIP() << "cannot listen on " << kSilentAddress << ":53";
+  const std::string resolverConfig = scratch.file("resolv.conf");
+  writeFile(resolverConfig,
+            "nameserver " + std::string(kSilentAddress) + "\noptions timeout:30 attempts:5\n");
+  const std::string switchConfig = scratch.file("nsswitch.conf");
+  writeFile(switchConfig, "hosts: dns\n");
+  // Without both mounts the program does not run at all.
+  const std::string mountThenRun =
+      "mount --bind \"$0\" /etc/resolv.conf && mount --bind \"$1\" /etc/nsswitch.conf && shift &&"
+      " exec \"$@\"";
+  ProcessOptions quick;
+  quick.timeoutSeconds = 10;
+  quick.prefix = {"unshare", "--mount",    "--propagation", "private",   "sh",
+                  "-c",      mountThenRun, resolverConfig,  switchConfig};
+  if (runProcess("true", {}, quick).exitCode != 0) GTEST_SKIP() << "no private mount namespace";
+
+  HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+  station.serve("/core/playlist.php3",
+                okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
+                                      kStationHostPlaceholder, "silent-resolver.vantiro.test")));
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, {}, quick.prefix);
+  const int queries = nameServer.queries();
+  std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
+  EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, kFailedOutput + std::string(kPlaylistLines));
+  EXPECT_TRUE(storeBytes() == recordsOf(kPlaylistSongs));
+  EXPECT_GE(run.seconds, kConnectLimit - 0.1);
+  EXPECT_LT(run.seconds, kConnectLimit + 1);
+}
+
+}  // namespace

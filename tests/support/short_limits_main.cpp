@@ -1,0 +1,14 @@
+// The loopback program with the fetch limits of its build (VANTIRO_SHORT_*_MS),
+// so that tests of stations that stall or never stop sending end in seconds.
+#include <chrono>
+
+#include "app/program.h"
+#include "http/http_client.h"
+
+int main(int argc, char** argv) {
+  using std::chrono::milliseconds;
+  setFetchTimeLimitsForTesting({milliseconds(VANTIRO_SHORT_CONNECT_MS),
+                                milliseconds(VANTIRO_SHORT_IDLE_MS),
+                                milliseconds(VANTIRO_SHORT_FETCH_MS)});
+  return runProgram(argc, argv);
+}
