@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh clang-tidy
+tools/install-deps.sh clang-tidy git
 cmake --preset default >/dev/null
 database=build/default/compile_commands.json
 # The generated version header must exist before a file that includes it is read.
