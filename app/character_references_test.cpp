@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
+
+#include "tests/support/run_process.h"
 
 namespace {
 
@@ -60,13 +64,11 @@ unsigned long iconvCodePoint(unsigned byte) {
   char command[96];
   std::snprintf(command, sizeof command,
                 "printf '\\%03o' | iconv -f CP1252 -t UTF-32BE 2>/dev/null", byte);
-  FILE* pipe = ::popen(command, "r");
-  if (pipe == nullptr) return 0;
-  unsigned char out[8];
-  const std::size_t got = std::fread(out, 1, sizeof out, pipe);
-  const int status = ::pclose(pipe);
-  if (status != 0 || got != 4) return 0;
-  return (static_cast<unsigned long>(out[0]) << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
+  const std::optional<std::string> out = shellOutput(command);
+  if (!out || out->size() != 4) return 0;
+  unsigned long point = 0;
+  for (const char c : *out) point = (point << 8) | static_cast<unsigned char>(c);
+  return point;
 }
 
 TEST(CharacterReferences, NumericReferenceOfEveryHighCharacterGivesItsByte) {
@@ -92,29 +94,28 @@ TEST(CharacterReferences, NumericReferenceOfEveryHighCharacterGivesItsByte) {
 // character: an account of the names that does not come from this program.
 TEST(CharacterReferences, EveryHtml4NameDecodesExactlyWhenWindows1252HasItsCharacter) {
   if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  FILE* pipe = ::popen(
+  const std::optional<std::string> names = shellOutput(
       "python3 -c 'import html.entities as e\n"
       "for n, c in sorted(e.name2codepoint.items()):\n"
       "    try: print(n, chr(c).encode(\"cp1252\").hex())\n"
-      "    except UnicodeEncodeError: print(n, \"-\")'",
-      "r");
-  ASSERT_NE(pipe, nullptr);
-  char name[32];
-  char byte[8];
+      "    except UnicodeEncodeError: print(n, \"-\")'");
+  ASSERT_TRUE(names.has_value());
+  std::istringstream lines(*names);
+  std::string name;
+  std::string byte;
   int decoded = 0;
   int kept = 0;
-  while (std::fscanf(pipe, "%31s %7s", name, byte) == 2) {
-    const std::string reference = "&" + std::string(name) + ";";
-    if (std::string(byte) == "-") {
+  while (lines >> name >> byte) {
+    const std::string reference = "&" + name + ";";
+    if (byte == "-") {
       EXPECT_EQ(decodeCharacterReferences(reference), reference) << reference;
       ++kept;
     } else {
-      const std::string want(1, static_cast<char>(std::strtoul(byte, nullptr, 16)));
+      const std::string want(1, static_cast<char>(std::stoul(byte, nullptr, 16)));
       EXPECT_EQ(decodeCharacterReferences(reference), want) << reference;
       ++decoded;
     }
   }
-  ASSERT_EQ(::pclose(pipe), 0);
   // HTML 4 has 252 names; 125 of their characters are in Windows-1252.
   EXPECT_EQ(decoded, 125);
   EXPECT_EQ(kept, 127);

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "app/entry_output.h"
 #include "app/output_settings.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -61,14 +61,7 @@ TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
 
 // What glibc's iconv makes of a UTF-8 file in Windows-1252, or "?" when it fails.
 std::string iconvUtf8ToAnsi(const std::string& file) {
-  const std::string command = "iconv -f UTF-8 -t CP1252 " + file + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "?";
-  std::string out;
-  char buffer[512];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  return ::pclose(pipe) == 0 ? out : "?";
+  return shellOutput("iconv -f UTF-8 -t CP1252 " + file + " 2>/dev/null").value_or("?");
 }
 
 TEST_F(Utf8OutputTest, EveryHighByteInEveryModeReadsBackThroughIconv) {

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "tests/support/run_process.h"
 
 namespace {
 
@@ -151,18 +154,20 @@ bool onPath(const std::string& program) {
   return false;
 }
 
-// What the iconv program makes of one Windows-1252 byte in code page 850, or
-// '?' when it rejects the byte.
-char iconvAnsiToOem(unsigned byte) {
+// What the iconv program makes of one Windows-1252 byte in the encoding `to`,
+// or nothing when it rejects the byte.
+std::optional<std::string> iconvAnsiByte(unsigned byte, const char* to) {
   char command[96];
-  std::snprintf(command, sizeof command, "printf '\\%03o' | iconv -f CP1252 -t CP850 2>/dev/null",
-                byte);
-  FILE* pipe = ::popen(command, "r");
-  if (pipe == nullptr) return '\0';
-  char out[4];
-  const std::size_t got = std::fread(out, 1, sizeof out, pipe);
-  const int status = ::pclose(pipe);
-  return status == 0 && got == 1 ? out[0] : '?';
+  std::snprintf(command, sizeof command, "printf '\\%03o' | iconv -f CP1252 -t %s 2>/dev/null",
+                byte, to);
+  return shellOutput(command);
+}
+
+// The iconv program's code page 850 byte for one Windows-1252 byte, or '?'
+// when it rejects the byte.
+char iconvAnsiToOem(unsigned byte) {
+  const std::optional<std::string> out = iconvAnsiByte(byte, "CP850");
+  return out && out->size() == 1 ? (*out)[0] : '?';
 }
 
 TEST(AnsiToOem, EveryByteAgreesWithIconvInOneString) {
@@ -176,23 +181,9 @@ TEST(AnsiToOem, EveryByteAgreesWithIconvInOneString) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// What the iconv program makes of one Windows-1252 byte in UTF-8, or "" when
-// it rejects the byte.
-std::string iconvAnsiToUtf8(unsigned byte) {
-  char command[96];
-  std::snprintf(command, sizeof command, "printf '\\%03o' | iconv -f CP1252 -t UTF-8 2>/dev/null",
-                byte);
-  FILE* pipe = ::popen(command, "r");
-  if (pipe == nullptr) return "";
-  char out[8];
-  const std::size_t got = std::fread(out, 1, sizeof out, pipe);
-  const int status = ::pclose(pipe);
-  return status == 0 ? std::string(out, got) : std::string();
-}
+// The iconv program's UTF-8 for one Windows-1252 byte, or "" when it rejects
+// the byte.
+std::string iconvAnsiToUtf8(unsigned byte) { return iconvAnsiByte(byte, "UTF-8").value_or(""); }
 
 TEST(AnsiToUtf8, EveryByteAgreesWithIconvAndTheFiveGapsAreC1Controls) {
   if (!onPath("iconv")) GTEST_SKIP() << "iconv is not on PATH";

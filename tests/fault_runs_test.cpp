@@ -20,6 +20,7 @@
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/station_simulator.h"
@@ -135,17 +136,8 @@ bool isTempFileName(const std::string& name) {
   return random.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-class FaultRunTest : public ::testing::Test {
+class FaultRunTest : public ProgramCopyTest {
  protected:
-  void SetUp() override {
-    program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
-    options.timeoutSeconds = 30;
-  }
-
-  ProcessResult run(const std::vector<std::string>& arguments = {}) {
-    return runProcess(program, arguments, options);
-  }
-
   // Runs the program under the memory ceiling and measures it.
   MeasuredRun runMeasured(const std::vector<std::string>& arguments = {}) {
     ProcessOptions ceiling = options;
@@ -153,16 +145,7 @@ class FaultRunTest : public ::testing::Test {
     return ::runMeasured(program, arguments, ceiling, scratch.file("peak-rss"));
   }
 
-  std::string storePath() const { return dir.file(kStoreFileName); }
-  std::string storeBytes() const { return readFile(storePath()); }
-
-  // What the directory holds besides the program and its store file.
-  std::vector<std::string> strayFiles() const { return ::strayFiles(dir.path(), kProgramName); }
-
-  TempDir dir;
   TempDir scratch;  // for files that must not lie next to the program
-  std::string program;
-  ProcessOptions options;
 };
 
 TEST_F(FaultRunTest, SaveCutOffByAFileSizeLimitKeepsTheOldHistoryWhole) {

@@ -4,11 +4,11 @@
 // port and must not run at once.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "store/playlist_entry.h"
+#include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/station_simulator.h"
@@ -30,45 +30,20 @@ const std::vector<PlaylistEntry> kReferenceSongs = {
 // "Frühschicht mit Jörg & Ana" in UTF-8.
 const std::string kShowUtf8 = "Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana";
 
-class OutputKeywordsTest : public ::testing::Test {
+class OutputKeywordsTest : public CheckedRunTest {
  protected:
-  void SetUp() override {
-    program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
-    options.timeoutSeconds = 20;
-  }
-
-  ProcessResult run(const std::vector<std::string>& arguments) {
-    const ProcessResult result = runProcess(program, arguments, options);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.signal, 0);
-    return result;
-  }
-
   // `filter` applied by jq to `json`; strings come raw, without quotes or a
   // line end. "<jq failed>" when jq rejects the document.
   std::string jq(const std::string& json, const std::string& filter) {
     const std::string file = dir.file("output.json");
     writeFile(file, json);
-    const std::string command = "jq -j '" + filter + "' " + file + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "<jq failed>";
-    std::string out;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    return ::pclose(pipe) == 0 ? out : "<jq failed>";
+    return shellOutput("jq -j '" + filter + "' " + file + " 2>/dev/null").value_or("<jq failed>");
   }
 
   static void requireJq() {
     ASSERT_EQ(std::system("jq --version >/dev/null 2>&1"), 0)
         << "jq is missing; ./test.sh installs it with tools/install-deps.sh";
   }
-
-  std::string storePath() const { return dir.file("playlists"); }
-
-  TempDir dir;
-  std::string program;
-  ProcessOptions options;
 };
 
 TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "store/playlist_entry.h"
+#include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/station_simulator.h"
@@ -39,27 +40,7 @@ std::vector<std::string> requestsSince(const StationSimulator& station, std::siz
   return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
 }
 
-class RunPathTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
-    options.timeoutSeconds = 20;
-  }
-
-  ProcessResult run(const std::vector<std::string>& arguments = {}) {
-    const ProcessResult result = runProcess(program, arguments, options);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.signal, 0);
-    return result;
-  }
-
-  std::string storePath() const { return dir.file("playlists"); }
-  std::string storeBytes() const { return readFile(storePath()); }
-
-  TempDir dir;
-  std::string program;
-  ProcessOptions options;
-};
+using RunPathTest = CheckedRunTest;
 
 TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);

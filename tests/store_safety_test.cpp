@@ -22,6 +22,7 @@
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/station_simulator.h"
@@ -31,7 +32,6 @@ namespace {
 
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
 const std::string kStationPages = kFixtures + "/station";
-const std::string kProgramName = "VantiroPlaylist";
 const std::string kStationOutput = "Nachtexpress mit Mara\n" + std::string(kPlaylistLines);
 
 const std::vector<PlaylistEntry> kStored = {{"11:00", "Archiv", "Eins"},
@@ -65,27 +65,7 @@ std::vector<PlaylistEntry> joined(std::vector<PlaylistEntry> first,
   return first;
 }
 
-class StoreSafetyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
-    options.timeoutSeconds = 30;
-  }
-
-  ProcessResult run(const std::vector<std::string>& arguments = {}) {
-    return runProcess(program, arguments, options);
-  }
-
-  std::string storePath() const { return dir.file(kStoreFileName); }
-  std::string storeBytes() const { return readFile(storePath()); }
-
-  // What the directory holds besides the program and its store file.
-  std::vector<std::string> strayFiles() const { return ::strayFiles(dir.path(), kProgramName); }
-
-  TempDir dir;
-  std::string program;
-  ProcessOptions options;
-};
+using StoreSafetyTest = ProgramCopyTest;
 
 TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {
   StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);

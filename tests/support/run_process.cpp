@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -129,4 +130,15 @@ std::string installProgramCopy(const std::string& builtProgram, const std::strin
   writeFile(copy, readFile(builtProgram));
   if (::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
   return copy;
+}
+
+std::optional<std::string> shellOutput(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
 }

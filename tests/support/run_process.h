@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // Copies the built program into `directory` as "VantiroPlaylist" and returns
 // the copy's path, so that its store file lies in that directory.
 std::string installProgramCopy(const std::string& builtProgram, const std::string& directory);
+
+// What the shell command `command` writes to standard output, or nothing when
+// it cannot be started or does not exit with 0. Its standard error is the
+// test's: commands that may complain redirect it themselves.
+std::optional<std::string> shellOutput(const std::string& command);
