@@ -6,13 +6,6 @@ PlaylistEntry::PlaylistEntry(const std::string& time, const std::string& artist,
                              const std::string& title)
     : time(time), artist(artist), title(title) {}
 
-void putFixed32(std::ostream& out, std::uint32_t value) {
-  const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
-                         static_cast<char>((value >> 16) & 0xFF),
-                         static_cast<char>((value >> 24) & 0xFF)};
-  out.write(bytes, 4);
-}
-
 bool getFixed32(std::istream& in, std::uint32_t& value) {
   unsigned char bytes[4] = {};
   in.read(reinterpret_cast<char*>(bytes), 4);
@@ -23,11 +16,6 @@ bool getFixed32(std::istream& in, std::uint32_t& value) {
 }
 
 namespace {
-
-void putString(std::ostream& out, const std::string& text) {
-  putFixed32(out, static_cast<std::uint32_t>(text.size()));
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
 
 // Reads one length-prefixed string. The bytes come in chunks, so a damaged
 // length of gigabytes only allocates what the file really holds before the
@@ -50,9 +38,9 @@ bool getString(std::istream& in, std::string& text) {
 }  // namespace
 
 void PlaylistEntry::writeTo(std::ostream& out) const {
-  putString(out, time);
-  putString(out, artist);
-  putString(out, title);
+  std::string record;
+  appendRecord(record, time, artist, title);
+  out.write(record.data(), static_cast<std::streamsize>(record.size()));
 }
 
 bool PlaylistEntry::readFrom(std::istream& in) {

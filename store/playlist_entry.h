@@ -39,7 +39,6 @@ struct PlaylistEntry {
 
 bool operator==(const PlaylistEntry& a, const PlaylistEntry& b);
 
-void putFixed32(std::ostream& out, std::uint32_t value);
 // Reads 4 bytes little-endian; false when the stream came up short.
 bool getFixed32(std::istream& in, std::uint32_t& value);
 
