@@ -14,16 +14,21 @@ namespace {
 // How often a lock held by another run is tried again.
 constexpr std::chrono::milliseconds kLockRetryInterval{20};
 
+// The directory that holds `target`, or the file itself where the directory
+// cannot be opened.
+int openLockObject(const std::string& target) {
+  const int directory = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return directory >= 0 ? directory : ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
 
-FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
-  const std::string target = followLinks(path);
-  fd_ = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) fd_ = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return;
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait)
+    : fd_(openLockObject(followLinks(path))) {
+  if (fd_.fd() < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd_.fd(), LOCK_EX | LOCK_NB) == 0) {
       held_ = true;
       return;
     }
@@ -31,9 +36,4 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(kLockRetryInterval);
   }
-}
-
-FileLock::~FileLock() {
-  // Closing the descriptor releases the lock.
-  if (fd_ >= 0) ::close(fd_);
 }

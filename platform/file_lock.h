@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/descriptor.h"
+
 // An exclusive advisory lock (flock) that every run writing the file at
 // `path` takes, held until the object goes. It is taken on the directory that
 // holds the file `path` finally names, symlinks followed, opened for reading
@@ -12,13 +14,12 @@
 class FileLock {
  public:
   FileLock(const std::string& path, std::chrono::milliseconds wait);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
   bool held() const { return held_; }
 
  private:
-  int fd_ = -1;
+  Descriptor fd_;  // closing it releases the lock
   bool held_ = false;
 };
