@@ -7,7 +7,6 @@
 // Usage: bench_station --port N [--page TARGET FILE [--no-length]]...
 // A page given with --no-length is sent without a Content-Length line and
 // ends when the connection closes. Prints "listening" once it accepts.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -24,6 +23,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+
+#include "tests/support/http_test_server.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ std::string responseFor(const std::string& body, bool withLength) {
   std::string head = "HTTP/1.0 200 OK\r\nServer: vantiro-bench\r\nContent-Type: text/html\r\n";
   if (withLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   return head + "\r\n" + body;
-}
-
-// The request's target: the text between the first two blanks.
-std::string targetOf(const std::string& request) {
-  const std::size_t first = request.find(' ');
-  if (first == std::string::npos) return "";
-  const std::size_t second = request.find(' ', first + 1);
-  if (second == std::string::npos) return "";
-  return request.substr(first + 1, second - first - 1);
 }
 
 // A response held in a memory file.
@@ -134,15 +126,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 64) != 0) {
+  const int listener = listenOnLoopback(static_cast<std::uint16_t>(port), 64);
+  if (listener < 0) {
     std::perror("bench_station: listen");
     return 1;
   }
@@ -151,6 +136,7 @@ int main(int argc, char** argv) {
   while (!stopping) {
     const int connection = ::accept(listener, nullptr, nullptr);
     if (connection < 0) continue;
+    const int on = 1;
     ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     serve(connection, responses, notFound);
     ::close(connection);

@@ -22,15 +22,6 @@ void closeDescriptor(int& descriptor) {
   descriptor = -1;
 }
 
-// The request target: the text between the first two blanks of the request line.
-std::string targetOf(const std::string& request) {
-  const std::size_t first = request.find(' ');
-  if (first == std::string::npos) return "";
-  const std::size_t second = request.find_first_of(" \r\n", first + 1);
-  if (second == std::string::npos) return "";
-  return request.substr(first + 1, second - first - 1);
-}
-
 // Where the head ends (after its empty line), or npos while it is incomplete.
 std::size_t headEnd(const std::string& text) {
   const std::size_t crlf = text.find("\r\n\r\n");
@@ -52,6 +43,14 @@ const char kNotFoundPage[] =
     "<html><body>Not Found</body></html>";
 
 }  // namespace
+
+std::string targetOf(const std::string& request) {
+  const std::size_t first = request.find(' ');
+  if (first == std::string::npos) return "";
+  const std::size_t second = request.find_first_of(" \r\n", first + 1);
+  if (second == std::string::npos) return "";
+  return request.substr(first + 1, second - first - 1);
+}
 
 int listenOnLoopback(std::uint16_t port, int backlog) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

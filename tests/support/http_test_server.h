@@ -17,6 +17,10 @@
 // server closed; -1 when that fails.
 int listenOnLoopback(std::uint16_t port, int backlog);
 
+// The target of a raw request: the text between the first two blanks of its
+// request line; "" when there is none.
+std::string targetOf(const std::string& request);
+
 enum class ServerFault {
   kNone,
   kResetAtAccept,   // accept, then close with a reset before reading anything
