@@ -2,17 +2,13 @@
 // chunks the input chooses: the head is the bytes sent through the first
 // empty line, and the body is the rest, or with a marker the rest from the
 // marker's first occurrence on (nothing without one).
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "fuzz/page_fuzz_support.h"
 #include "http/http_client.h"
 
 namespace {
@@ -32,17 +28,6 @@ std::size_t headLength(const std::string& response) {
   return response.size();
 }
 
-void writeInChunks(int fd, const std::string& bytes, const std::vector<std::size_t>& sizes) {
-  std::size_t sent = 0;
-  for (std::size_t turn = 0; sent < bytes.size(); ++turn) {
-    const std::size_t want = std::min(sizes[turn % sizes.size()], bytes.size() - sent);
-    const ssize_t wrote = ::send(fd, bytes.data() + sent, want, MSG_NOSIGNAL);
-    if (wrote <= 0) break;
-    sent += static_cast<std::size_t>(wrote);
-  }
-  ::shutdown(fd, SHUT_WR);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,19 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string response(reinterpret_cast<const char*>(data) + 1 + sizeCount,
                              size - 1 - sizeCount);
 
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
-  Socket reader(fds[0]);
-  std::thread writer(writeInChunks, fds[1], std::cref(response), std::cref(sizes));
   std::string head;
   ByteBuffer body;
-  const bool inTime =
-      readResponse(reader, std::chrono::seconds(5), SteadyClock::now() + std::chrono::seconds(8),
-                   head, body, marker);
-  writer.join();
-  ::close(fds[1]);
-
-  if (!inTime) std::abort();
+  if (!readThroughSocketPair(response, sizes, marker, head, body)) std::abort();
   if (head.size() != headLength(response)) std::abort();
   if (response.compare(0, head.size(), head) != 0) std::abort();
   const std::string_view rest = std::string_view(response).substr(head.size());
