@@ -23,8 +23,8 @@ ScrapeOutcome runReport(PlaylistStore& store);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or
-// kProgramExceptionText (any other failure). The only place in the program
-// that catches.
+// kProgramExceptionText (any other failure). Every failure of the scraping
+// step ends here; only a failure outside it reaches runProgram.
 ScrapeReport reportOfScrape(const std::function<std::string()>& scrape);
 
 // The title line's text alone: reportOfScrape(scrape).title.

@@ -3,7 +3,9 @@
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 
-void ProgramCopyTest::SetUp() { program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path()); }
+void ProgramCopyTest::SetUp() {
+  program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
+}
 
 ProcessResult ProgramCopyTest::run(const std::vector<std::string>& arguments) {
   return runProcess(program, arguments, options);
