@@ -1,8 +1,10 @@
 #include "app/keywords.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 std::int32_t toInteger(const char* text) {
   const long long value = std::strtoll(text, nullptr, 10);
@@ -13,6 +15,64 @@ std::int32_t toInteger(const char* text) {
     return std::numeric_limits<std::int32_t>::min();
   }
   return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+bool isHostName(const std::string& host) {
+  if (host.empty() || host.size() > 253) return false;
+  std::size_t labelStart = 0;
+  for (;;) {
+    const std::size_t dot = host.find('.', labelStart);
+    const std::size_t labelEnd = dot == std::string::npos ? host.size() : dot;
+    const std::size_t length = labelEnd - labelStart;
+    if (length == 0 || length > 63) return false;
+    if (host[labelStart] == '-' || host[labelEnd - 1] == '-') return false;
+    for (std::size_t i = labelStart; i < labelEnd; ++i) {
+      const unsigned char c = static_cast<unsigned char>(host[i]);
+      if (!std::isalnum(c) && c != '-') return false;
+    }
+    if (dot == std::string::npos) return true;
+    labelStart = dot + 1;
+  }
+}
+
+// Digits only, without a sign or blanks, and within `highest`.
+bool isDecimalUpTo(const std::string& text, unsigned long highest) {
+  if (text.empty() || text.size() > 5) return false;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  const unsigned long value = std::stoul(text);
+  return value <= highest;
+}
+
+bool isIpv4Address(const std::string& host) {
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = host.find('.', start);
+    const std::string part = host.substr(start, dot == std::string::npos ? dot : dot - start);
+    if (part.size() > 3 || !isDecimalUpTo(part, 255)) return false;
+    ++parts;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return parts == 4;
+}
+
+}  // namespace
+
+bool isStationHost(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  const std::string host = text.substr(0, colon);
+  if (colon != std::string::npos) {
+    const std::string port = text.substr(colon + 1);
+    if (!isDecimalUpTo(port, 65535) || std::stoul(port) == 0) return false;
+  }
+  // A name of digits and dots alone must be a whole address, not a number.
+  const bool numeric = host.find_first_not_of("0123456789.") == std::string::npos;
+  return numeric ? isIpv4Address(host) : isHostName(host);
 }
 
 ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings) {
@@ -33,6 +93,9 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       settings.json = true;
     } else if (std::strcmp(word, "strict") == 0) {
       settings.strict = true;
+    } else if (std::strcmp(word, "station") == 0 && hasValue) {
+      if (!isStationHost(argv[i + 1])) return ProgramPath::usage;
+      settings.stationHost = argv[++i];
     } else if (std::strcmp(word, "list") == 0) {
       return ProgramPath::list;
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/output_settings.h"
 
 // What the command line asks for.
@@ -9,6 +11,10 @@ enum class ProgramPath { run, list, usage };
 // argument that is no keyword, or a keyword whose value is missing, asks for
 // the usage text; `list` ends the reading.
 ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings);
+
+// True for a station host as `station` takes it: a host name or a dotted IPv4
+// address, optionally followed by ":port" with a port from 1 to 65535.
+bool isStationHost(const std::string& text);
 
 // The decimal value at the start of `text` as the C library reads it: white
 // space skipped, one optional sign, digits up to the first other byte; 0

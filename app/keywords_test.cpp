@@ -123,6 +123,47 @@ TEST(Keywords, Utf8JsonAndStrict) {
   }
 }
 
+TEST(Keywords, StationTakesAHostNameOrAddressAndAPort) {
+  struct Case {
+    std::vector<const char*> words;
+    ProgramPath path;
+    const char* stationHost;
+  } cases[] = {
+      {{"station", "radio.example.org"}, ProgramPath::run, "radio.example.org"},
+      {{"station", "127.0.0.1:8080"}, ProgramPath::run, "127.0.0.1:8080"},
+      {{"station", "localhost:1"}, ProgramPath::run, "localhost:1"},
+      {{"station", "a-b.c9:65535"}, ProgramPath::run, "a-b.c9:65535"},
+      {{"station", "a:80", "station", "b"}, ProgramPath::run, "b"},
+      {{"station", "host", "list"}, ProgramPath::list, "host"},
+      {{"station"}, ProgramPath::usage, ""},
+      {{"station", ""}, ProgramPath::usage, ""},
+      {{"station", "host:0"}, ProgramPath::usage, ""},
+      {{"station", "host:65536"}, ProgramPath::usage, ""},
+      {{"station", "host:"}, ProgramPath::usage, ""},
+      {{"station", "host:+80"}, ProgramPath::usage, ""},
+      {{"station", "host:80:81"}, ProgramPath::usage, ""},
+      {{"station", ":80"}, ProgramPath::usage, ""},
+      {{"station", "http://host"}, ProgramPath::usage, ""},
+      {{"station", "host/path"}, ProgramPath::usage, ""},
+      {{"station", "-host"}, ProgramPath::usage, ""},
+      {{"station", "a..b"}, ProgramPath::usage, ""},
+      {{"station", "host name"}, ProgramPath::usage, ""},
+      {{"station", "256.1.1.1"}, ProgramPath::usage, ""},
+      {{"station", "1.2.3"}, ProgramPath::usage, ""},
+      {{"station", "1.2.3.4.5"}, ProgramPath::usage, ""},
+      {{"station", "[::1]:80"}, ProgramPath::usage, ""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const Parsed parsed = parse(c.words);
+    EXPECT_EQ(parsed.path, c.path) << label;
+    if (c.path != ProgramPath::usage) {
+      EXPECT_EQ(parsed.settings.stationHost, c.stationHost) << label;
+    }
+  }
+}
+
 TEST(Keywords, IntegerConversionHoldsAtThe32BitLimits) {
   EXPECT_EQ(toInteger("2147483647"), 2147483647);
   EXPECT_EQ(toInteger("99999999999999999999"), 2147483647);

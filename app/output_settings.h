@@ -17,6 +17,9 @@ struct OutputSettings {
   bool json = false;
   // A run whose scraping step failed exits with 1 instead of 0.
   bool strict = false;
+  // The station's web host, optionally with ":port", for this run; empty: the
+  // host the program was built for.
+  std::string stationHost;
 };
 
 // The process-wide settings; the keyword parser is the only writer.

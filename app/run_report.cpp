@@ -7,6 +7,7 @@
 #include "app/output_settings.h"
 #include "app/utf8_output.h"
 #include "http/message_failure.h"
+#include "scrape/station_host.h"
 #include "scrape/station_scraper.h"
 
 ScrapeReport reportOfScrape(const std::function<std::string()>& scrape) {
@@ -30,7 +31,10 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
 }
 
 ScrapeOutcome runReport(PlaylistStore& store) {
-  const ScrapeReport report = reportOfScrape([&store] { return scrapePlaylistPage(store); });
+  const std::string stationHost =
+      outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
+  const ScrapeReport report =
+      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost); });
   const std::string& title = report.title;
   if (outputSettings.json) {
     printJsonReport(std::cout, title, report.outcome, store);

@@ -10,8 +10,8 @@ namespace {
 
 constexpr const char* kStationScheme = "http://";
 
-std::string stationUrl(const char* path) {
-  return std::string(kStationScheme) + kStationHost + path;
+std::string stationUrl(const std::string& stationHost, const char* path) {
+  return kStationScheme + stationHost + path;
 }
 
 }  // namespace
@@ -19,16 +19,17 @@ std::string stationUrl(const char* path) {
 // The playlist and live-mix readers never look before their first marker, so
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
-std::string scrapePlaylistPage(PlaylistStore& store) {
+std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost) {
   const PlaylistPageReading reading = readPlaylistPage(
-      fetchPage(stationUrl(kPlaylistPagePath), kPlaylistPageFirstMarker).view(), store);
+      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker).view(),
+      store);
   // An announcement without a usable link leaves the show name as the title.
   if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
-  return scrapeShowTitle();
+  return scrapeShowTitle(stationHost);
 }
 
-std::string scrapeShowTitle() {
-  return readShowTitle(fetchPage(stationUrl(kStartPagePath)).view());
+std::string scrapeShowTitle(const std::string& stationHost) {
+  return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath)).view());
 }
 
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {

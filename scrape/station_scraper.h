@@ -4,14 +4,16 @@
 
 #include "store/playlist_store.h"
 
-// Fetches the playlist page, offers its songs to the store, and returns the
-// title text: the live mix's heading while a mix with a link is announced,
-// else the show name from the start page. Every failure of a fetch or of
-// the live-mix page passes to the caller.
-std::string scrapePlaylistPage(PlaylistStore& store);
+// Fetches the playlist page from `stationHost` ("host" or "host:port"),
+// offers its songs to the store, and returns the title text: the live mix's
+// heading while a mix with a link is announced, else the show name from the
+// start page. Every failure of a fetch or of the live-mix page passes to the
+// caller.
+std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost);
 
-// Fetches the start page and returns the show name (readShowTitle).
-std::string scrapeShowTitle();
+// Fetches the start page of `stationHost` and returns the show name
+// (readShowTitle).
+std::string scrapeShowTitle(const std::string& stationHost);
 
 // Fetches the live mix's page at `url`, offers its songs to the store and
 // returns its heading (readLiveMixPage).

@@ -143,4 +143,26 @@ TEST_F(RunPathTest, NoTitleAndNoItemsPrintNothingButStillRecord) {
   EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
 }
 
+TEST_F(RunPathTest, StationKeywordPointsTheRunAtAnotherHostChosenAtRunTime) {
+  // The program built for the real station, pointed at two loopback stations
+  // on ports the kernel picks; the second one's show is what it reports.
+  program = installProgramCopy(VANTIRO_EXECUTABLE, dir.path());
+  StationSimulator first({kStationPages});
+  StationSimulator second({kFixtures + "/bare-start", kStationPages});
+  ProcessResult result = run({"station", first.host(), "showitems", "1"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n00:41  die lichtmaschine -- nachtfalter");
+  result = run({"station", second.host(), "notitle", "showitems", "1"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(second.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+  EXPECT_EQ(first.requests().size(), 2u);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+
+  for (const char* bad : {"127.0.0.1:0", "127.0.0.1:70000", "http://127.0.0.1", "host/x", ""}) {
+    result = run({"station", bad});
+    EXPECT_EQ(result.exitCode, 255) << bad;
+    EXPECT_EQ(result.output.rfind("Vantiro Playlist ", 0), 0u) << bad;
+  }
+}
+
 }  // namespace
