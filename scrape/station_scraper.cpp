@@ -19,12 +19,13 @@ std::string stationUrl(const std::string& stationHost, const char* path) {
 // The playlist and live-mix readers never look before their first marker, so
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
-std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost) {
+std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
+                               PageSongs* songs) {
   const PlaylistPageReading reading = readPlaylistPage(
-      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker).view(),
-      store);
+      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker).view(), store,
+      songs);
   // An announcement without a usable link leaves the show name as the title.
-  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
+  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store, songs);
   return scrapeShowTitle(stationHost);
 }
 
@@ -32,6 +33,6 @@ std::string scrapeShowTitle(const std::string& stationHost) {
   return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath)).view());
 }
 
-std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
-  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker).view(), store);
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store, PageSongs* songs) {
+  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker).view(), store, songs);
 }

@@ -1,0 +1,105 @@
+#include "store/history_recording.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/file_append.h"
+#include "platform/file_lock.h"
+#include "platform/file_read.h"
+#include "store/playlist_entry.h"
+
+namespace {
+
+constexpr std::size_t kPendingFields = 8;
+constexpr char kShowMark = '=';
+
+std::string joined(const std::string& directory, const char* name) {
+  return directory.empty() ? std::string(name) : directory + "/" + name;
+}
+
+std::optional<std::int64_t> decimalOf(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t at = text[0] == '-' ? 1 : 0;
+  if (at == text.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  return text[0] == '-' ? -value : value;
+}
+
+// Records what is pending and `plays` in one transaction. False, with
+// nothing written, when any of it fails.
+bool recordWithPending(const std::string& databasePath, const std::string& pendingPath,
+                       const std::vector<HistoryPlay>& plays) {
+  HistoryDatabase database(databasePath, HistoryDatabase::Access::write, kHistoryWait);
+  if (!database.begin()) return false;
+  // Held from reading the pending file to emptying it, so that a run adding
+  // to it meanwhile is not lost.
+  const FileLock lock(pendingPath, kHistoryWait);
+  const FileRead pending = readWholeFile(pendingPath);
+  if (pending.outcome == FileReadOutcome::whole) {
+    for (const std::vector<HistoryPlay>& run : decodePendingRuns(pending.bytes)) {
+      if (!database.recordRun(run)) return false;
+    }
+  }
+  if (!database.recordRun(plays) || !database.commit()) return false;
+  if (pending.outcome == FileReadOutcome::whole) removeFile(pendingPath);
+  return true;
+}
+
+}  // namespace
+
+std::string encodePendingRun(const std::vector<HistoryPlay>& plays) {
+  std::string bytes;
+  for (const HistoryPlay& play : plays) {
+    appendField(bytes, std::to_string(play.firstSeen));
+    appendField(bytes, play.start ? std::to_string(*play.start) : std::string());
+    appendField(bytes, play.timeCell);
+    appendField(bytes, play.artist);
+    appendField(bytes, play.title);
+    appendField(bytes, play.show ? kShowMark + *play.show : std::string());
+    appendField(bytes, std::to_string(static_cast<int>(play.page)));
+    appendField(bytes, play.searchText);
+  }
+  return bytes;
+}
+
+std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes) {
+  std::vector<std::vector<HistoryPlay>> runs;
+  std::size_t at = 0;
+  for (;;) {
+    std::array<std::string_view, kPendingFields> fields;
+    std::size_t next = at;
+    for (std::string_view& field : fields) {
+      if (!nextField(bytes, next, field)) return runs;
+    }
+    at = next;
+    const std::optional<std::int64_t> run = decimalOf(fields[0]);
+    if (!run) continue;
+    HistoryPlay play;
+    play.firstSeen = *run;
+    play.start = decimalOf(fields[1]);
+    play.timeCell = std::string(fields[2]);
+    play.artist = std::string(fields[3]);
+    play.title = std::string(fields[4]);
+    if (!fields[5].empty()) play.show = std::string(fields[5].substr(1));
+    play.page = fields[6] == "2" ? HistoryPage::liveMix : HistoryPage::playlist;
+    play.searchText = std::string(fields[7]);
+    if (runs.empty() || runs.back().front().firstSeen != play.firstSeen) runs.emplace_back();
+    runs.back().push_back(std::move(play));
+  }
+}
+
+bool recordHistory(const std::string& directory, const std::vector<HistoryPlay>& plays) {
+  const std::string databasePath = joined(directory, kHistoryFileName);
+  const std::string pendingPath = joined(directory, kHistoryPendingFileName);
+  if (plays.empty() && readWholeFile(pendingPath).outcome == FileReadOutcome::missing) return true;
+  if (recordWithPending(databasePath, pendingPath, plays)) return true;
+  if (!plays.empty()) {
+    const FileLock lock(pendingPath, kHistoryWait);
+    appendToFile(pendingPath, encodePendingRun(plays));
+  }
+  return false;
+}

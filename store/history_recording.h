@@ -1,0 +1,42 @@
+#pragma once
+// Recording a run's plays into the history, in the store's directory. A run
+// whose plays cannot go into the database leaves them in the pending file
+// beside it, and the next run that can write the database records them
+// first, run by run, as if it had been them.
+//
+// The pending file ("history.pending") is the plain concatenation of plays,
+// oldest run first, each play eight length-prefixed fields as the store's
+// records hold theirs (a 4-byte little-endian length, then the bytes):
+//
+//   run        the recording run's clock, UTC seconds, in decimal; the plays
+//              of one run follow each other and share it
+//   start      UTC seconds in decimal, or empty when the cell had no time
+//   time cell  as read
+//   artist     as read
+//   title      as read
+//   show       empty for none, else "=" and the show or mix heading
+//   page       "1" the playlist page, "2" a live-mix page
+//   search     the folded text that `find` looks in
+//
+// A play cut short at the end of the file is dropped.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "store/history_database.h"
+
+constexpr const char* kHistoryPendingFileName = "history.pending";
+// Longest a run waits for another run's write to the history.
+constexpr std::chrono::milliseconds kHistoryWait{2000};
+
+// Records the pending runs and then `plays` into the database in
+// `directory`, and empties the pending file. When the database cannot be
+// written, `plays` are added to the pending file instead and the result is
+// false; the database is then left as it was. With no plays and nothing
+// pending nothing is done, and no database is created.
+bool recordHistory(const std::string& directory, const std::vector<HistoryPlay>& plays);
+
+// The pending file's bytes for one run's plays, and the runs in such bytes.
+std::string encodePendingRun(const std::vector<HistoryPlay>& plays);
+std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes);
