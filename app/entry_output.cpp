@@ -42,23 +42,26 @@ std::string convertText(const std::string& text) {
   return result;
 }
 
+std::string withoutEscapes(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // The station escapes quotes with a backslash; the backslash goes, the
+    // byte after it stays, even when it is a backslash itself.
+    if (text[i] == '\\') {
+      if (i + 1 == text.size()) break;
+      ++i;
+    }
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
 std::string convertCase(const std::string& text) {
   const std::int32_t mode = outputSettings.convertMode;
-  std::string result;
-  if (mode == 0) {
-    result = text;
-  } else {
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      // The station escapes quotes with a backslash; the backslash goes, the
-      // byte after it stays, even when it is a backslash itself.
-      if (text[i] == '\\') {
-        if (i + 1 == text.size()) break;
-        ++i;
-      }
-      result.push_back(convertByte(text[i], mode));
-    }
-  }
+  if (mode == 0) return text;
+  std::string result = withoutEscapes(text);
+  for (char& byte : result) byte = convertByte(byte, mode);
   return result;
 }
 

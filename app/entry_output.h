@@ -30,6 +30,10 @@ std::string composeEntry(const std::string& time, const std::string& artist,
 // backslashes unless the mode is 0), then translation to the OEM code page.
 std::string convertText(const std::string& text);
 
+// `text` without the station's escaping backslashes: each backslash goes and
+// the byte after it stays; a backslash at the end goes.
+std::string withoutEscapes(const std::string& text);
+
 // The case conversion of convertText alone: the result stays Windows-1252.
 std::string convertCase(const std::string& text);
 

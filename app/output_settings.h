@@ -1,7 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "app/history_when.h"
+
+// What `history` asks for: the plays, or with `top` the songs by how often
+// they played, within the filters given.
+struct HistoryRequest {
+  bool top = false;
+  std::optional<HistoryWhen> since;
+  std::optional<HistoryWhen> until;
+  std::optional<std::string> find;  // as typed
+};
 
 // How the run prints: set from the command line, read by the output code.
 struct OutputSettings {
@@ -9,14 +21,22 @@ struct OutputSettings {
   // 0 keeps the case, 1 lowers it, any other value raises it.
   std::int32_t convertMode = 1;
   std::uint32_t itemCount = 3;
+  // Whether `showitems` was given: the history prints everything otherwise.
+  bool itemCountGiven = false;
   std::string linePattern = "%t  %a -- %s";
   // Station and store texts in UTF-8, with their character references decoded,
   // instead of the console code pages.
   bool utf8 = false;
   // One line of JSON instead of the title line and the songs; always UTF-8.
   bool json = false;
-  // A run whose scraping step failed exits with 1 instead of 0.
+  // RFC 4180 CSV, UTF-8, for `list` and the history.
+  bool csv = false;
+  // A run whose scraping step failed, or whose songs could not be written to
+  // the history, exits with 1 instead of 0.
   bool strict = false;
+  // Whether a run records its songs in the history.
+  bool recordHistory = true;
+  HistoryRequest history;
   // The station's web host, optionally with ":port", for this run; empty: the
   // host the program was built for.
   std::string stationHost;

@@ -30,11 +30,11 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeOutcome runReport(PlaylistStore& store) {
+ScrapeReport runReport(PlaylistStore& store, PageSongs* songs) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
   const ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost); });
+      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, songs); });
   const std::string& title = report.title;
   if (outputSettings.json) {
     printJsonReport(std::cout, title, report.outcome, store);
@@ -44,5 +44,5 @@ ScrapeOutcome runReport(PlaylistStore& store) {
     if (outputSettings.showTitle) std::cout << title << '\n' << std::flush;
     printRecentEntries(std::cout, store);
   }
-  return report.outcome;
+  return report;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/scrape_outcome.h"
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
@@ -18,8 +19,10 @@ struct ScrapeReport {
 
 // Scrapes the station's pages into the store, then prints the title line (if
 // enabled) and the most recent entries to standard output, or the JSON
-// report. Returns normally whatever the scraping did, and tells how it ended.
-ScrapeOutcome runReport(PlaylistStore& store);
+// report. Returns normally whatever the scraping did, and tells the title and
+// how it ended. The songs offered to the store are appended to `songs`, when
+// given.
+ScrapeReport runReport(PlaylistStore& store, PageSongs* songs = nullptr);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

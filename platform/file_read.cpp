@@ -50,3 +50,8 @@ FileRead readWholeFile(const std::string& path) {
     have += static_cast<std::size_t>(got);
   }
 }
+
+bool pathExists(const std::string& path) {
+  struct stat status = {};
+  return ::lstat(path.c_str(), &status) == 0;
+}

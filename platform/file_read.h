@@ -23,6 +23,10 @@ struct FileRead {
 // The bytes cost little more memory than the file's size.
 FileRead readWholeFile(const std::string& path);
 
+// Whether anything, of any kind, has the name `path` (a dangling symlink
+// counts).
+bool pathExists(const std::string& path);
+
 // The read(2) that readWholeFile calls, so that a test can make a read fail
 // part-way; nothing else changes it.
 extern ssize_t (*fileReadCall)(int fd, void* buffer, std::size_t size);

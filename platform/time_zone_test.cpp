@@ -18,7 +18,9 @@ TEST(TimeZoneTest, InstantsOfALocalTimeAcrossTheChangesOfTheClocks) {
       {"winter", {2026, 12, 22, 8, 15, 0}, {utc(2026, 12, 22, 7, 15)}},
       {"summer", {2026, 7, 1, 8, 15, 0}, {utc(2026, 7, 1, 6, 15)}},
       {"spring gap", {2026, 3, 29, 2, 30, 0}, {utc(2026, 3, 29, 1, 30)}},
-      {"autumn fold", {2026, 10, 25, 2, 30, 0}, {utc(2026, 10, 25, 0, 30), utc(2026, 10, 25, 1, 30)}},
+      {"autumn fold",
+       {2026, 10, 25, 2, 30, 0},
+       {utc(2026, 10, 25, 0, 30), utc(2026, 10, 25, 1, 30)}},
   };
   for (const Case& c : cases) EXPECT_EQ(instantsOf(c.civil), c.want) << c.name;
 }

@@ -153,14 +153,13 @@ std::int64_t limitOf(const HistoryFilter& filter) {
 
 bool operator==(const HistoryPlay& a, const HistoryPlay& b) {
   return a.start == b.start && a.timeCell == b.timeCell && a.artist == b.artist &&
-         a.title == b.title && a.show == b.show && a.firstSeen == b.firstSeen &&
-         a.page == b.page;
+         a.title == b.title && a.show == b.show && a.firstSeen == b.firstSeen && a.page == b.page;
 }
 
 HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
                                  std::chrono::milliseconds wait) {
-  const int flags = access == Access::write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                            : SQLITE_OPEN_READONLY;
+  const int flags =
+      access == Access::write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
   if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     fail();
     return;
@@ -230,7 +229,8 @@ bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); 
 bool HistoryDatabase::commit() { return execute("COMMIT"); }
 
 std::optional<std::int64_t> HistoryDatabase::songId(const HistoryPlay& play) {
-  sqlite3_stmt* find = statement(kFindSong, "SELECT id FROM songs WHERE artist = ?1 AND title = ?2");
+  sqlite3_stmt* find =
+      statement(kFindSong, "SELECT id FROM songs WHERE artist = ?1 AND title = ?2");
   if (!find || !bindBlob(find, 1, play.artist) || !bindBlob(find, 2, play.title)) return {};
   const int found = sqlite3_step(find);
   if (found == SQLITE_ROW) return sqlite3_column_int64(find, 0);
@@ -271,8 +271,8 @@ bool HistoryDatabase::recordRun(const std::vector<HistoryPlay>& plays) {
     const std::optional<std::int64_t> newestRecorded = integerAt(newest, 0);
     sqlite3_reset(newest);
     if (newestRecorded && *newestRecorded < *oldestRead) {
-      sqlite3_stmt* gap = statement(
-          kInsertGap, "INSERT OR IGNORE INTO gaps(from_start, to_start) VALUES (?1, ?2)");
+      sqlite3_stmt* gap =
+          statement(kInsertGap, "INSERT OR IGNORE INTO gaps(from_start, to_start) VALUES (?1, ?2)");
       if (!gap || sqlite3_bind_int64(gap, 1, *newestRecorded) != SQLITE_OK ||
           sqlite3_bind_int64(gap, 2, *oldestRead) != SQLITE_OK ||
           sqlite3_step(gap) != SQLITE_DONE) {
@@ -359,7 +359,8 @@ std::optional<std::vector<HistoryItem>> HistoryDatabase::items(const HistoryFilt
     }
     result.push_back({std::move(plays[i]), std::nullopt});
   }
-  for (; nextGap < stretches.size(); ++nextGap) result.push_back({std::nullopt, stretches[nextGap]});
+  for (; nextGap < stretches.size(); ++nextGap)
+    result.push_back({std::nullopt, stretches[nextGap]});
   return result;
 }
 

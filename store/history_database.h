@@ -73,9 +73,9 @@ struct HistoryItem {
 
 // Which plays a query takes; every filter given must hold.
 struct HistoryFilter {
-  std::optional<std::int64_t> since;  // placed at or after, UTC seconds
-  std::optional<std::int64_t> until;  // placed at or before
-  std::optional<std::string> find;    // folded text that the song's search text holds
+  std::optional<std::int64_t> since;    // placed at or after, UTC seconds
+  std::optional<std::int64_t> until;    // placed at or before
+  std::optional<std::string> find;      // folded text that the song's search text holds
   std::optional<std::uint32_t> newest;  // only the newest this many
 };
 

@@ -92,8 +92,12 @@ std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes
   }
 }
 
+std::string historyDatabasePath(const std::string& directory) {
+  return joined(directory, kHistoryFileName);
+}
+
 bool recordHistory(const std::string& directory, const std::vector<HistoryPlay>& plays) {
-  const std::string databasePath = joined(directory, kHistoryFileName);
+  const std::string databasePath = historyDatabasePath(directory);
   const std::string pendingPath = joined(directory, kHistoryPendingFileName);
   if (plays.empty() && readWholeFile(pendingPath).outcome == FileReadOutcome::missing) return true;
   if (recordWithPending(databasePath, pendingPath, plays)) return true;

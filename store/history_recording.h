@@ -37,6 +37,9 @@ constexpr std::chrono::milliseconds kHistoryWait{2000};
 // pending nothing is done, and no database is created.
 bool recordHistory(const std::string& directory, const std::vector<HistoryPlay>& plays);
 
+// The database's path in `directory`.
+std::string historyDatabasePath(const std::string& directory);
+
 // The pending file's bytes for one run's plays, and the runs in such bytes.
 std::string encodePendingRun(const std::vector<HistoryPlay>& plays);
 std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes);

@@ -47,9 +47,9 @@ std::optional<int> weekdayOf(std::string word) {
     const char* name;
     int weekday;
   } kNames[] = {
-      {"so", 0},  {"mo", 1},  {"di", 2},  {"mi", 3},  {"do", 4},  {"fr", 5},  {"sa", 6},
-      {"sun", 0}, {"mon", 1}, {"tue", 2}, {"wed", 3}, {"thu", 4}, {"fri", 5}, {"sat", 6},
-      {"su", 0},  {"tu", 2},  {"we", 3},  {"th", 4},
+      {"so", 0},  {"mo", 1},  {"di", 2},  {"mi", 3},  {"do", 4},  {"fr", 5},
+      {"sa", 6},  {"sun", 0}, {"mon", 1}, {"tue", 2}, {"wed", 3}, {"thu", 4},
+      {"fri", 5}, {"sat", 6}, {"su", 0},  {"tu", 2},  {"we", 3},  {"th", 4},
   };
   const std::string name = lowered(word);
   for (const auto& entry : kNames) {
@@ -123,7 +123,8 @@ std::optional<CellReading> readCell(std::string_view cell) {
 }
 
 int weekdayOfDate(const CivilTime& date) {
-  const std::int64_t days = utcSecondsOf({date.year, date.month, date.day, 0, 0, 0}) / kSecondsPerDay;
+  const std::int64_t days =
+      utcSecondsOf({date.year, date.month, date.day, 0, 0, 0}) / kSecondsPerDay;
   return static_cast<int>(((days + kEpochWeekday) % kDaysPerWeek + kDaysPerWeek) % kDaysPerWeek);
 }
 
@@ -159,8 +160,8 @@ std::optional<std::int64_t> resolvePlayStart(std::string_view cell, std::int64_t
     const CivilTime day = utcCivilTimeAt(
         utcSecondsOf({limitDate.year, limitDate.month, limitDate.day - daysBack, 0, 0, 0}));
     if (reading->weekday && weekdayOfDate(day) != *reading->weekday) continue;
-    const CivilTime civil{day.year, day.month, day.day, reading->hour, reading->minute,
-                          reading->second};
+    const CivilTime civil{day.year,      day.month,       day.day,
+                          reading->hour, reading->minute, reading->second};
     const std::optional<std::int64_t> start = latestNoLaterThan(civil, limit);
     if (start && (!best || *start > *best)) best = start;
   }
