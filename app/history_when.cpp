@@ -99,8 +99,8 @@ std::int64_t lastSecondOf(const HistoryWhen& when, std::int64_t nowUnixSeconds) 
   const CivilTime start = startOf(when, nowUnixSeconds);
   if (namesADay(when)) {
     // The next day's first second, less one: a day may have 23 or 25 hours.
-    return instantsOf(utcCivilTimeAt(
-                          utcSecondsOf({start.year, start.month, start.day + 1, 0, 0, 0})))
+    return instantsOf(
+               utcCivilTimeAt(utcSecondsOf({start.year, start.month, start.day + 1, 0, 0, 0})))
                .front() -
            1;
   }

@@ -336,13 +336,17 @@ std::optional<std::vector<HistoryItem>> HistoryDatabase::items(const HistoryFilt
   std::reverse(plays.begin(), plays.end());
   std::reverse(placed.begin(), placed.end());
 
-  // The stretches not watched between the first and the last play shown.
+  // The stretches not watched that reach into the window; without `since`,
+  // or with only the newest plays, the window begins at the first play shown.
+  std::int64_t windowBegin = filter.since.value_or(placed.front());
+  if (filter.newest) windowBegin = std::max(windowBegin, placed.front());
   sqlite3_stmt* gaps = statement(kGapsAmong,
                                  "SELECT from_start, to_start FROM gaps "
-                                 "WHERE to_start >= ?1 AND from_start <= ?2 "
+                                 "WHERE to_start > ?1 AND from_start < ?2 "
                                  "ORDER BY from_start, to_start");
-  if (!gaps || sqlite3_bind_int64(gaps, 1, placed.front()) != SQLITE_OK ||
-      sqlite3_bind_int64(gaps, 2, placed.back()) != SQLITE_OK) {
+  if (!gaps || sqlite3_bind_int64(gaps, 1, windowBegin) != SQLITE_OK ||
+      sqlite3_bind_int64(
+          gaps, 2, filter.until.value_or(std::numeric_limits<std::int64_t>::max())) != SQLITE_OK) {
     return std::nullopt;
   }
   std::vector<HistoryGap> stretches;

@@ -109,8 +109,10 @@ class HistoryDatabase {
   bool recordRun(const std::vector<HistoryPlay>& plays);
   bool commit();
 
-  // The plays that `filter` takes, oldest first, and the stretches not
-  // watched that lie among them; nothing when the query failed.
+  // The plays that `filter` takes, oldest first, and, where they lie, the
+  // stretches not watched that reach into the filter's window (which begins
+  // at the first play taken when there is no `since`, or when only the
+  // newest are taken); nothing when the query failed.
   std::optional<std::vector<HistoryItem>> items(const HistoryFilter& filter);
   // The songs that played within `filter`, most plays first, ties the latest
   // played first; `filter.newest` keeps the first so many.
