@@ -26,7 +26,8 @@ std::vector<HistoryItem> sampleItems() {
   undated.timeCell = "gleich";
   undated.artist = "A";
   undated.title = "B";
-  return {{dated, std::nullopt}, {std::nullopt, HistoryGap{kMorning, kMorning + 2 * kHour}},
+  return {{dated, std::nullopt},
+          {std::nullopt, HistoryGap{kMorning, kMorning + 2 * kHour}},
           {undated, std::nullopt}};
 }
 
@@ -105,8 +106,11 @@ TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
     std::string text;
     std::string want;
   } cases[] = {
-      {"plain text", "plain text"}, {"", ""},           {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
+      {"plain text", "plain text"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
   };
   for (const Case& c : cases) EXPECT_EQ(csvField(c.text), c.want) << c.text;

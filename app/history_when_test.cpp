@@ -35,9 +35,17 @@ TEST(HistoryWhenTest, EachFormNamesItsFirstAndLastSecondInTheLocalZone) {
 }
 
 TEST(HistoryWhenTest, OtherTextsAreNoWhen) {
-  const char* const texts[] = {"",           "Today",      "2026-13-01",       "2026-02-30",
-                               "2026-2-3",   "24:00",      "8:15",             "08:60",
-                               "2026-12-20 8:15", "2026-12-20_08:15", "2026-12-20 08:15:00",
+  const char* const texts[] = {"",
+                               "Today",
+                               "2026-13-01",
+                               "2026-02-30",
+                               "2026-2-3",
+                               "24:00",
+                               "8:15",
+                               "08:60",
+                               "2026-12-20 8:15",
+                               "2026-12-20_08:15",
+                               "2026-12-20 08:15:00",
                                "tomorrow"};
   for (const char* text : texts) EXPECT_FALSE(parseHistoryWhen(text)) << text;
 }

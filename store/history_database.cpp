@@ -164,6 +164,12 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     fail();
     return;
   }
+  // A file this process may not write is left before anything reads it:
+  // reading it would leave its WAL index behind, as read-only as the file.
+  if (access == Access::write && sqlite3_db_readonly(db_, "main") != 0) {
+    fail();
+    return;
+  }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
   if (!execute("PRAGMA foreign_keys = ON")) return;

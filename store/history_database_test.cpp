@@ -71,20 +71,27 @@ TEST_F(HistoryDatabaseTest, RecordsEachPlayOnceKeepsRepeatsAndMarksWhatNoRunWatc
     std::vector<std::string> want;
   } cases[] = {
       {"everything", {}, all},
-      {"since", {kMorning + 3 * kHour, std::nullopt, std::nullopt, std::nullopt},
+      {"since",
+       {kMorning + 3 * kHour, std::nullopt, std::nullopt, std::nullopt},
        {"D/d", "gap 3-8", "E/e", "A/a", "F/f"}},
-      {"until, both ends inclusive", {kMorning + kHour, kMorning + 3 * kHour, {}, {}},
+      {"until, both ends inclusive",
+       {kMorning + kHour, kMorning + 3 * kHour, {}, {}},
        {"B/b", "C/c", "D/d"}},
-      {"find, with the gap between the plays found", {{}, {}, std::string("a"), {}},
+      {"find, with the gap between the plays found",
+       {{}, {}, std::string("a"), {}},
        {"A/a", "gap 3-8", "A/a"}},
-      {"find three characters through the index", {{}, {}, std::string("A\na"), {}},
+      {"find three characters through the index",
+       {{}, {}, std::string("A\na"), {}},
        {"A/a", "gap 3-8", "A/a"}},
       {"find that matches nothing", {{}, {}, std::string("zzz"), {}}, {}},
       {"the newest two, oldest first", {{}, {}, {}, 2u}, {"A/a", "F/f"}},
       {"newest with since and find", {kMorning + kHour, {}, std::string("a"), 1u}, {"A/a"}},
       {"a window inside the gap", {kMorning + 4 * kHour, kMorning + 5 * kHour, {}, {}}, {}},
-      {"since inside the gap", {kMorning + 5 * kHour, {}, {}, {}}, {"gap 3-8", "E/e", "A/a", "F/f"}},
-      {"until inside the gap", {{}, kMorning + 5 * kHour, {}, {}},
+      {"since inside the gap",
+       {kMorning + 5 * kHour, {}, {}, {}},
+       {"gap 3-8", "E/e", "A/a", "F/f"}},
+      {"until inside the gap",
+       {{}, kMorning + 5 * kHour, {}, {}},
        {"A/a", "B/b", "C/c", "D/d", "gap 3-8"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(c.filter), c.want) << c.name;
@@ -147,8 +154,9 @@ TEST_F(HistoryDatabaseTest, FilesItCannotUseAreLeftAsTheyWere) {
 
 TEST_F(HistoryDatabaseTest, AFileFromANewerProgramIsLeftAlone) {
   ASSERT_TRUE(record({play(kMorning, "A", "a")}));
-  const std::string shell = "sqlite3 '" + path + "' 'PRAGMA user_version = " +
-                            std::to_string(kHistorySchemaVersion + 1) + "'";
+  const std::string shell =
+      "sqlite3 '" + path + "' 'PRAGMA user_version = " + std::to_string(kHistorySchemaVersion + 1) +
+      "'";
   ASSERT_EQ(std::system(shell.c_str()), 0) << "the sqlite3 program is needed";
   const std::string before = readFile(path);
   EXPECT_FALSE(record({play(kMorning + kHour, "B", "b")}));
@@ -159,7 +167,8 @@ TEST_F(HistoryDatabaseTest, AWriterWaitsForAnotherOnlyAsLongAsItsWait) {
   ASSERT_TRUE(record({play(kMorning, "A", "a")}));
   HistoryDatabase holder(path, HistoryDatabase::Access::write, kQuickWait);
   ASSERT_TRUE(holder.begin());
-  const std::vector<HistoryPlay> next = {play(kMorning + kHour, "B", "b"), play(kMorning, "A", "a")};
+  const std::vector<HistoryPlay> next = {play(kMorning + kHour, "B", "b"),
+                                         play(kMorning, "A", "a")};
   EXPECT_FALSE(record(next));
   ASSERT_TRUE(holder.commit());
   EXPECT_TRUE(record(next));
