@@ -34,10 +34,9 @@ struct Row {
 };
 
 std::int64_t currentMinute() {
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(
-          std::chrono::system_clock::now().time_since_epoch())
-          .count();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   return now - now % kMinute;
 }
 
@@ -61,8 +60,7 @@ class HistoryRunTest : public CheckedRunTest {
 
   // Puts a playlist page with `rows`, newest first, in the station's pages.
   void showRows(const std::vector<Row>& rows) {
-    std::string page =
-        "<TABLE>\n<TR><TH>time</TH><TH>title</TH><TH>artist</TH></TR>\n<TR>";
+    std::string page = "<TABLE>\n<TR><TH>time</TH><TH>title</TH><TH>artist</TH></TR>\n<TR>";
     for (const Row& row : rows) {
       page += "<TD NOWRAP>" + timeCell(minute - row.minutesAgo * kMinute) + "</TD><TD NOWRAP>" +
               row.title + "</TD><TD NOWRAP>" + row.artist + "</TD>\n";
@@ -190,32 +188,30 @@ class HistoryFaultTest : public HistoryRunTest {
 
 TEST_F(HistoryFaultTest, ALockedHistoryIsLeftAsItWasAndItsSongsWaitForTheNextRun) {
   std::unique_ptr<HistoryDatabase> holder;
-  expectSongsWaitForTheNextRun(
-      {"another connection writing for longer than the wait",
-       [&] {
-         holder = std::make_unique<HistoryDatabase>(databasePath(),
-                                                    HistoryDatabase::Access::write, kHistoryWait);
-         ASSERT_TRUE(holder->begin());
-       },
-       [&] { holder.reset(); }});
+  expectSongsWaitForTheNextRun({"another connection writing for longer than the wait",
+                                [&] {
+                                  holder = std::make_unique<HistoryDatabase>(
+                                      databasePath(), HistoryDatabase::Access::write, kHistoryWait);
+                                  ASSERT_TRUE(holder->begin());
+                                },
+                                [&] { holder.reset(); }});
 }
 
 TEST_F(HistoryFaultTest, AFullDiskLeavesTheHistoryAsItWasAndItsSongsWaitForTheNextRun) {
-  expectSongsWaitForTheNextRun(
-      {"a full disk",
-       [this] {
-         // Room for the store and the pending songs, none for the history's journal.
-         options.prefix = {"prlimit", "--fsize=2048"};
-       },
-       [this] { options.prefix.clear(); }});
+  expectSongsWaitForTheNextRun({"a full disk",
+                                [this] {
+                                  // Room for the store and the pending songs, none for the
+                                  // history's journal.
+                                  options.prefix = {"prlimit", "--fsize=2048"};
+                                },
+                                [this] { options.prefix.clear(); }});
 }
 
 TEST_F(HistoryFaultTest, AReadOnlyHistoryIsLeftAsItWasAndItsSongsWaitForTheNextRun) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes a file without write permission";
-  expectSongsWaitForTheNextRun(
-      {"a read-only file",
-       [this] { ::chmod(databasePath().c_str(), 0444); },
-       [this] { ::chmod(databasePath().c_str(), 0644); }});
+  expectSongsWaitForTheNextRun({"a read-only file",
+                                [this] { ::chmod(databasePath().c_str(), 0444); },
+                                [this] { ::chmod(databasePath().c_str(), 0644); }});
 }
 
 TEST_F(HistoryFaultTest, ACorruptHistoryIsNeverReplacedAndStrictSaysSo) {
