@@ -19,22 +19,21 @@ std::string searchTextOf(const std::string& artist, const std::string& title) {
          foldCase(utf8Text(withoutEscapes(title)));
 }
 
-std::vector<HistoryPlay> playsOfRun(const PageSongs& songs, const std::optional<std::string>& show,
-                                    std::int64_t nowUnixSeconds) {
-  const ZoneScope stationZone(kStationTimeZone);
-  std::vector<HistoryPlay> plays;
-  plays.reserve(songs.size());
-  for (const PageSong& song : songs) {
+PlaySource playsOfRun(const PageSongs& songs, const std::optional<std::string>& show,
+                      std::int64_t nowUnixSeconds) {
+  return [&songs, &show, nowUnixSeconds](const PlayVisitor& visit) {
+    const ZoneScope stationZone(kStationTimeZone);
     HistoryPlay play;
-    play.start = resolvePlayStart(song.timeCell, nowUnixSeconds);
-    play.timeCell = song.timeCell;
-    play.artist = song.artist;
-    play.title = song.title;
     play.show = show;
     play.firstSeen = nowUnixSeconds;
-    play.page = song.fromLiveMix ? HistoryPage::liveMix : HistoryPage::playlist;
-    play.searchText = searchTextOf(song.artist, song.title);
-    plays.push_back(std::move(play));
-  }
-  return plays;
+    songs.forEach([&](const PageSong& song) {
+      play.start = resolvePlayStart(song.timeCell, nowUnixSeconds);
+      play.timeCell = song.timeCell;
+      play.artist = song.artist;
+      play.title = song.title;
+      play.page = song.fromLiveMix ? HistoryPage::liveMix : HistoryPage::playlist;
+      play.searchText = searchTextOf(play.artist, play.title);
+      visit(play);
+    });
+  };
 }

@@ -15,9 +15,10 @@ extern const char* const kStationTimeZone;
 // The plays of a run's songs, seen at `nowUnixSeconds`: each start resolved
 // from its time cell in the station's zone, `show` (the run's show or mix
 // heading, when it has one) on every play, and the folded, decoded text of
-// artist and title that `find` looks in.
-std::vector<HistoryPlay> playsOfRun(const PageSongs& songs, const std::optional<std::string>& show,
-                                    std::int64_t nowUnixSeconds);
+// artist and title that `find` looks in. `songs` and `show` must outlive
+// the source.
+PlaySource playsOfRun(const PageSongs& songs, const std::optional<std::string>& show,
+                      std::int64_t nowUnixSeconds);
 
 // The text that `find` looks in: the escaping
 // backslashes removed, references decoded, UTF-8, case folded.

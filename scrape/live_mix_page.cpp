@@ -61,7 +61,7 @@ void addSongs(std::string_view block, PlaylistStore& store, PageSongs* songs) {
       return textBetween(block, cell.begin, cell.end);
     };
     store.add(text(time), text(artist), text(title));
-    if (songs) songs->push_back({text(time), text(artist), text(title), true});
+    if (songs) songs->add(text(time), text(artist), text(title), true);
   });
 }
 

@@ -52,7 +52,7 @@ void addSongs(std::string_view page, BytePosition anchor, PlaylistStore& store, 
   for (std::size_t row = count / kCellsPerRow; row > 0; --row) {
     const std::size_t first = (row - 1) * kCellsPerRow;
     store.add(trimmedTime(slots[first]), slots[first + 2], slots[first + 1]);
-    if (songs) songs->push_back({slots[first], slots[first + 2], slots[first + 1]});
+    if (songs) songs->add(slots[first], slots[first + 2], slots[first + 1], false);
   }
 }
 

@@ -151,6 +151,12 @@ std::int64_t limitOf(const HistoryFilter& filter) {
 
 }  // namespace
 
+PlaySource playsOf(const std::vector<HistoryPlay>& plays) {
+  return [&plays](const PlayVisitor& visit) {
+    for (const HistoryPlay& play : plays) visit(play);
+  };
+}
+
 bool operator==(const HistoryPlay& a, const HistoryPlay& b) {
   return a.start == b.start && a.timeCell == b.timeCell && a.artist == b.artist &&
          a.title == b.title && a.show == b.show && a.firstSeen == b.firstSeen && a.page == b.page;
@@ -262,49 +268,56 @@ std::optional<std::int64_t> HistoryDatabase::songId(const HistoryPlay& play) {
   return id;
 }
 
-bool HistoryDatabase::recordRun(const std::vector<HistoryPlay>& plays) {
+bool HistoryDatabase::recordRun(const PlaySource& plays) {
   if (!db_) return false;
   std::optional<std::int64_t> oldestRead;
-  for (const HistoryPlay& play : plays) {
+  plays([&](const HistoryPlay& play) {
     if (play.start && (!oldestRead || *play.start < *oldestRead)) oldestRead = play.start;
+  });
+  if (oldestRead && !recordGapBefore(*oldestRead)) return false;
+  bool recorded = true;
+  plays([&](const HistoryPlay& play) {
+    if (recorded) recorded = recordPlay(play);
+  });
+  return recorded;
+}
+
+bool HistoryDatabase::recordGapBefore(std::int64_t oldestRead) {
+  sqlite3_stmt* newest = statement(kNewestStart, "SELECT max(start) FROM plays");
+  if (!newest || sqlite3_step(newest) != SQLITE_ROW) {
+    fail();
+    return false;
   }
-  if (oldestRead) {
-    sqlite3_stmt* newest = statement(kNewestStart, "SELECT max(start) FROM plays");
-    if (!newest || sqlite3_step(newest) != SQLITE_ROW) {
-      fail();
-      return false;
-    }
-    const std::optional<std::int64_t> newestRecorded = integerAt(newest, 0);
-    sqlite3_reset(newest);
-    if (newestRecorded && *newestRecorded < *oldestRead) {
-      sqlite3_stmt* gap =
-          statement(kInsertGap, "INSERT OR IGNORE INTO gaps(from_start, to_start) VALUES (?1, ?2)");
-      if (!gap || sqlite3_bind_int64(gap, 1, *newestRecorded) != SQLITE_OK ||
-          sqlite3_bind_int64(gap, 2, *oldestRead) != SQLITE_OK ||
-          sqlite3_step(gap) != SQLITE_DONE) {
-        fail();
-        return false;
-      }
-    }
+  const std::optional<std::int64_t> newestRecorded = integerAt(newest, 0);
+  sqlite3_reset(newest);
+  if (!newestRecorded || *newestRecorded >= oldestRead) return true;
+  sqlite3_stmt* gap =
+      statement(kInsertGap, "INSERT OR IGNORE INTO gaps(from_start, to_start) VALUES (?1, ?2)");
+  if (!gap || sqlite3_bind_int64(gap, 1, *newestRecorded) != SQLITE_OK ||
+      sqlite3_bind_int64(gap, 2, oldestRead) != SQLITE_OK || sqlite3_step(gap) != SQLITE_DONE) {
+    fail();
+    return false;
   }
-  for (const HistoryPlay& play : plays) {
-    const std::optional<std::int64_t> song = songId(play);
-    if (!song) return false;
-    sqlite3_stmt* insert = statement(
-        kInsertPlay,
-        "INSERT OR IGNORE INTO plays(song, start, time_cell, show, first_seen, page, placed) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    const bool bound =
-        insert && sqlite3_bind_int64(insert, 1, *song) == SQLITE_OK &&
-        bindOptional(insert, 2, play.start) && bindBlob(insert, 3, play.timeCell) &&
-        (play.show ? bindBlob(insert, 4, *play.show) : sqlite3_bind_null(insert, 4) == SQLITE_OK) &&
-        sqlite3_bind_int64(insert, 5, play.firstSeen) == SQLITE_OK &&
-        sqlite3_bind_int(insert, 6, static_cast<int>(play.page)) == SQLITE_OK &&
-        sqlite3_bind_int64(insert, 7, play.start.value_or(play.firstSeen)) == SQLITE_OK;
-    if (!bound || sqlite3_step(insert) != SQLITE_DONE) {
-      fail();
-      return false;
-    }
+  return true;
+}
+
+bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
+  const std::optional<std::int64_t> song = songId(play);
+  if (!song) return false;
+  sqlite3_stmt* insert = statement(
+      kInsertPlay,
+      "INSERT OR IGNORE INTO plays(song, start, time_cell, show, first_seen, page, placed) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  const bool bound =
+      insert && sqlite3_bind_int64(insert, 1, *song) == SQLITE_OK &&
+      bindOptional(insert, 2, play.start) && bindBlob(insert, 3, play.timeCell) &&
+      (play.show ? bindBlob(insert, 4, *play.show) : sqlite3_bind_null(insert, 4) == SQLITE_OK) &&
+      sqlite3_bind_int64(insert, 5, play.firstSeen) == SQLITE_OK &&
+      sqlite3_bind_int(insert, 6, static_cast<int>(play.page)) == SQLITE_OK &&
+      sqlite3_bind_int64(insert, 7, play.start.value_or(play.firstSeen)) == SQLITE_OK;
+  if (!bound || sqlite3_step(insert) != SQLITE_DONE) {
+    fail();
+    return false;
   }
   return true;
 }

@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,15 @@ struct HistoryPlay {
 };
 
 bool operator==(const HistoryPlay& a, const HistoryPlay& b);
+
+// A run's plays, handed out one at a time: a source calls its visitor with
+// each play, in the same order each time it is called. A run of many songs
+// then never holds them all as plays at once.
+using PlayVisitor = std::function<void(const HistoryPlay&)>;
+using PlaySource = std::function<void(const PlayVisitor&)>;
+
+// The plays of `plays`, which must outlive the source.
+PlaySource playsOf(const std::vector<HistoryPlay>& plays);
 
 struct HistoryGap {
   std::int64_t from = 0;
@@ -106,7 +116,8 @@ class HistoryDatabase {
   bool begin();
   // Records one run's plays: each play once, and the stretch before them
   // that no run watched, if there is one.
-  bool recordRun(const std::vector<HistoryPlay>& plays);
+  bool recordRun(const PlaySource& plays);
+  bool recordRun(const std::vector<HistoryPlay>& plays) { return recordRun(playsOf(plays)); }
   bool commit();
 
   // The plays that `filter` takes, oldest first, and, where they lie, the
@@ -123,6 +134,10 @@ class HistoryDatabase {
   bool migrate();
   sqlite3_stmt* statement(int slot, const char* sql);
   std::optional<std::int64_t> songId(const HistoryPlay& play);
+  // The stretch before a run whose oldest play began at `oldestRead`, when
+  // the newest play recorded before it is older.
+  bool recordGapBefore(std::int64_t oldestRead);
+  bool recordPlay(const HistoryPlay& play);
   void fail();
 
   sqlite3* db_ = nullptr;

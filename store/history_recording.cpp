@@ -32,7 +32,7 @@ std::optional<std::int64_t> decimalOf(std::string_view text) {
 // Records what is pending and `plays` in one transaction. False, with
 // nothing written, when any of it fails.
 bool recordWithPending(const std::string& databasePath, const std::string& pendingPath,
-                       const std::vector<HistoryPlay>& plays) {
+                       const PlaySource& plays) {
   HistoryDatabase database(databasePath, HistoryDatabase::Access::write, kHistoryWait);
   if (!database.begin()) return false;
   // Held from reading the pending file to emptying it, so that a run adding
@@ -51,9 +51,9 @@ bool recordWithPending(const std::string& databasePath, const std::string& pendi
 
 }  // namespace
 
-std::string encodePendingRun(const std::vector<HistoryPlay>& plays) {
+std::string encodePendingRun(const PlaySource& plays) {
   std::string bytes;
-  for (const HistoryPlay& play : plays) {
+  plays([&](const HistoryPlay& play) {
     appendField(bytes, std::to_string(play.firstSeen));
     appendField(bytes, play.start ? std::to_string(*play.start) : std::string());
     appendField(bytes, play.timeCell);
@@ -62,7 +62,7 @@ std::string encodePendingRun(const std::vector<HistoryPlay>& plays) {
     appendField(bytes, play.show ? kShowMark + *play.show : std::string());
     appendField(bytes, std::to_string(static_cast<int>(play.page)));
     appendField(bytes, play.searchText);
-  }
+  });
   return bytes;
 }
 
@@ -96,12 +96,14 @@ std::string historyDatabasePath(const std::string& directory) {
   return joined(directory, kHistoryFileName);
 }
 
-bool recordHistory(const std::string& directory, const std::vector<HistoryPlay>& plays) {
+bool recordHistory(const std::string& directory, const PlaySource& plays) {
   const std::string databasePath = historyDatabasePath(directory);
   const std::string pendingPath = joined(directory, kHistoryPendingFileName);
-  if (plays.empty() && readWholeFile(pendingPath).outcome == FileReadOutcome::missing) return true;
+  bool none = true;
+  plays([&](const HistoryPlay&) { none = false; });
+  if (none && readWholeFile(pendingPath).outcome == FileReadOutcome::missing) return true;
   if (recordWithPending(databasePath, pendingPath, plays)) return true;
-  if (!plays.empty()) {
+  if (!none) {
     const FileLock lock(pendingPath, kHistoryWait);
     appendToFile(pendingPath, encodePendingRun(plays));
   }

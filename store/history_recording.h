@@ -35,11 +35,11 @@ constexpr std::chrono::milliseconds kHistoryWait{2000};
 // written, `plays` are added to the pending file instead and the result is
 // false; the database is then left as it was. With no plays and nothing
 // pending nothing is done, and no database is created.
-bool recordHistory(const std::string& directory, const std::vector<HistoryPlay>& plays);
+bool recordHistory(const std::string& directory, const PlaySource& plays);
 
 // The database's path in `directory`.
 std::string historyDatabasePath(const std::string& directory);
 
 // The pending file's bytes for one run's plays, and the runs in such bytes.
-std::string encodePendingRun(const std::vector<HistoryPlay>& plays);
+std::string encodePendingRun(const PlaySource& plays);
 std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes);

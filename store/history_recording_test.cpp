@@ -38,9 +38,9 @@ TEST(HistoryRecordingTest, PendingRunsReadBackAsWrittenAndACutPlayIsDropped) {
       {withShow, play(std::nullopt, "B", kMorning)},
       {play(kMorning + kHour, "C", kMorning + kHour)},
   };
-  const std::string bytes = encodePendingRun(runs[0]) + encodePendingRun(runs[1]);
+  const std::string bytes = encodePendingRun(playsOf(runs[0])) + encodePendingRun(playsOf(runs[1]));
   EXPECT_EQ(decodePendingRuns(bytes), runs);
-  for (std::size_t cut = 1; cut < encodePendingRun(runs[1]).size(); ++cut) {
+  for (std::size_t cut = 1; cut < encodePendingRun(playsOf(runs[1])).size(); ++cut) {
     EXPECT_EQ(decodePendingRuns(bytes.substr(0, bytes.size() - cut)),
               std::vector<std::vector<HistoryPlay>>({runs[0]}))
         << "cut " << cut;
@@ -49,25 +49,28 @@ TEST(HistoryRecordingTest, PendingRunsReadBackAsWrittenAndACutPlayIsDropped) {
 
 TEST(HistoryRecordingTest, SongsThatFindTheDatabaseLockedAreRecordedByTheNextRun) {
   TempDir dir;
-  ASSERT_TRUE(recordHistory(dir.path(), {play(kMorning, "A", kMorning)}));
+  const std::vector<HistoryPlay> first = {play(kMorning, "A", kMorning)};
+  ASSERT_TRUE(recordHistory(dir.path(), playsOf(first)));
   {
     HistoryDatabase holder(historyDatabasePath(dir.path()), HistoryDatabase::Access::write,
                            kHistoryWait);
     ASSERT_TRUE(holder.begin());
-    EXPECT_FALSE(recordHistory(dir.path(), {play(kMorning + kHour, "B", kMorning + kHour),
-                                            play(kMorning, "A", kMorning + kHour)}));
+    const std::vector<HistoryPlay> second = {play(kMorning + kHour, "B", kMorning + kHour),
+                                             play(kMorning, "A", kMorning + kHour)};
+    EXPECT_FALSE(recordHistory(dir.path(), playsOf(second)));
     EXPECT_TRUE(fileExists(dir.file(kHistoryPendingFileName)));
   }
   // The pending run comes first, so its own songs leave no gap; the new
   // run's songs begin after hours nobody watched.
-  EXPECT_TRUE(recordHistory(dir.path(), {play(kMorning + 5 * kHour, "C", kMorning + 5 * kHour)}));
+  const std::vector<HistoryPlay> third = {play(kMorning + 5 * kHour, "C", kMorning + 5 * kHour)};
+  EXPECT_TRUE(recordHistory(dir.path(), playsOf(third)));
   EXPECT_FALSE(fileExists(dir.file(kHistoryPendingFileName)));
   EXPECT_EQ(artistsIn(dir.path()), std::vector<std::string>({"A", "B", "gap", "C"}));
 }
 
 TEST(HistoryRecordingTest, ARunWithoutSongsCreatesNothing) {
   TempDir dir;
-  EXPECT_TRUE(recordHistory(dir.path(), {}));
+  EXPECT_TRUE(recordHistory(dir.path(), playsOf({})));
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>());
 }
 

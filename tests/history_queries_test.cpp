@@ -31,8 +31,14 @@ HistoryPlay play(std::optional<std::int64_t> start, const std::string& cell,
 }
 
 const std::string kBjoern = "Bj\xf6rn K\xe4ssler";
-const std::string kUeber = "\xdc" "ber den D\xe4" "chern";
-const std::string kBjoernSearch = "bj\xC3\xB6rn k\xC3\xA4ssler\n\xC3\xBC" "ber den d\xC3\xA4" "chern";
+const std::string kUeber =
+    "\xdc"
+    "ber den D\xe4"
+    "chern";
+const std::string kBjoernSearch =
+    "bj\xC3\xB6rn k\xC3\xA4ssler\n\xC3\xBC"
+    "ber den d\xC3\xA4"
+    "chern";
 
 class HistoryQueryTest : public ProgramCopyTest {
  protected:
@@ -62,9 +68,15 @@ class HistoryQueryTest : public ProgramCopyTest {
   const ZoneScope berlinZone{"Europe/Berlin"};
 };
 
-const std::string kSunday = "2026-12-20 08:15  bj\x94rn k\x84ssler -- \x81" "ber den d\x84" "chern\n";
+const std::string kSunday =
+    "2026-12-20 08:15  bj\x94rn k\x84ssler -- \x81"
+    "ber den d\x84"
+    "chern\n";
 const std::string kMondayEarly = "2026-12-21 07:50  die lichtmaschine -- nachtfalter\n";
-const std::string kMonday = "2026-12-21 08:15  bj\x94rn k\x84ssler -- \x81" "ber den d\x84" "chern\n";
+const std::string kMonday =
+    "2026-12-21 08:15  bj\x94rn k\x84ssler -- \x81"
+    "ber den d\x84"
+    "chern\n";
 const std::string kGap = "-- not watched from 2026-12-21 08:15 to 2026-12-22 08:15 --\n";
 const std::string kTuesday = "2026-12-22 08:15  the quiet hours -- slow motion caf\x82\n";
 const std::string kUndated = "gleich  mira, vey -- signal \"ost\"\n";
@@ -86,7 +98,9 @@ TEST_F(HistoryQueryTest, FiltersAndFormsCombine) {
       {{"history", "since", "2027-01-01"}, ""},
       {{"history", "find", "nowhere"}, ""},
       {{"history", "top"},
-       "2x  2026-12-21 08:15  bj\x94rn k\x84ssler -- \x81" "ber den d\x84" "chern\n"
+       "2x  2026-12-21 08:15  bj\x94rn k\x84ssler -- \x81"
+       "ber den d\x84"
+       "chern\n"
        "1x    mira, vey -- signal \"ost\"\n"
        "1x  2026-12-22 08:15  the quiet hours -- slow motion caf\x82\n"
        "1x  2026-12-21 07:50  die lichtmaschine -- nachtfalter\n"},
@@ -94,15 +108,22 @@ TEST_F(HistoryQueryTest, FiltersAndFormsCombine) {
        "1x  MIRA, VEY\n"},
       {{"history", "json", "until", "2026-12-20"},
        "[{\"start\": \"2026-12-20T08:15:00+01:00\", \"time\": \"So 08:15\", "
-       "\"artist\": \"bj\xC3\xB6rn k\xC3\xA4ssler\", \"title\": \"\xC3\xBC" "ber den d\xC3\xA4" "chern\", "
+       "\"artist\": \"bj\xC3\xB6rn k\xC3\xA4ssler\", \"title\": \"\xC3\xBC"
+       "ber den d\xC3\xA4"
+       "chern\", "
        "\"show\": \"Morgenshow\"}]\n"},
-      {{"history", "json", "since", "2026-12-21 08:15", "until", "2026-12-22 08:15", "convert", "0"},
+      {{"history", "json", "since", "2026-12-21 08:15", "until", "2026-12-22 08:15", "convert",
+        "0"},
        "[{\"start\": \"2026-12-21T08:15:00+01:00\", \"time\": \"Mo 08:15\", "
-       "\"artist\": \"Bj\xC3\xB6rn K\xC3\xA4ssler\", \"title\": \"\xC3\x9C" "ber den D\xC3\xA4" "chern\", "
+       "\"artist\": \"Bj\xC3\xB6rn K\xC3\xA4ssler\", \"title\": \"\xC3\x9C"
+       "ber den D\xC3\xA4"
+       "chern\", "
        "\"show\": \"Morgenshow\"}, "
-       "{\"not_watched\": {\"from\": \"2026-12-21T08:15:00+01:00\", \"to\": \"2026-12-22T08:15:00+01:00\"}}, "
+       "{\"not_watched\": {\"from\": \"2026-12-21T08:15:00+01:00\", \"to\": "
+       "\"2026-12-22T08:15:00+01:00\"}}, "
        "{\"start\": \"2026-12-22T08:15:00+01:00\", \"time\": \"Di 08:15\", "
-       "\"artist\": \"The Quiet Hours\", \"title\": \"Slow Motion Caf\xC3\xA9\", \"show\": null}]\n"},
+       "\"artist\": \"The Quiet Hours\", \"title\": \"Slow Motion Caf\xC3\xA9\", \"show\": "
+       "null}]\n"},
       {{"history", "top", "json", "find", "nacht"},
        "[{\"count\": 1, \"artist\": \"die lichtmaschine\", \"title\": \"nachtfalter\", "
        "\"last_start\": \"2026-12-21T07:50:00+01:00\"}]\n"},
@@ -129,9 +150,12 @@ TEST_F(HistoryQueryTest, FilterValuesThatCannotBeReadPrintTheUsageText) {
   const std::string usage = run({"help"}).output;
   ASSERT_EQ(usage.rfind("Vantiro Playlist", 0), 0u);
   const std::vector<std::string> commandLines[] = {
-      {"history", "since", "2026-13-01"}, {"history", "until", "8:15"},
-      {"history", "since", "now"},        {"history", "find"},
-      {"since", "today"},                 {"find", "x", "history"},
+      {"history", "since", "2026-13-01"},
+      {"history", "until", "8:15"},
+      {"history", "since", "now"},
+      {"history", "find"},
+      {"since", "today"},
+      {"find", "x", "history"},
       {"top", "history"},
   };
   for (const std::vector<std::string>& arguments : commandLines) {
