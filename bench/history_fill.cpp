@@ -16,7 +16,7 @@
 namespace {
 
 constexpr std::int64_t kPlayInterval = 300;
-const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "to", "vi",
+const char* const kSyllables[] = {"ka",  "lo",  "mi",  "ne",  "ru",  "sa",  "to",  "vi",
                                   "den", "mar", "sol", "ber", "lin", "tor", "fel", "gra"};
 const char* const kWeekdays[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
 
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
       random ^= random << 13;
       random ^= random >> 7;
       random ^= random << 17;
-      const std::int64_t song = static_cast<std::int64_t>(random % static_cast<std::uint64_t>(songs));
+      const std::int64_t song =
+          static_cast<std::int64_t>(random % static_cast<std::uint64_t>(songs));
       const std::int64_t artist = song / 10;
       play.start = newest - i * kPlayInterval;
       char cell[16];

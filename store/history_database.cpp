@@ -283,7 +283,8 @@ bool HistoryDatabase::recordRun(const PlaySource& plays) {
 }
 
 bool HistoryDatabase::recordGapBefore(std::int64_t oldestRead) {
-  sqlite3_stmt* newest = statement(kNewestStart, "SELECT max(start) FROM plays WHERE start IS NOT NULL");
+  sqlite3_stmt* newest =
+      statement(kNewestStart, "SELECT max(start) FROM plays WHERE start IS NOT NULL");
   if (!newest || sqlite3_step(newest) != SQLITE_ROW) {
     fail();
     return false;

@@ -3,7 +3,7 @@
 # that are missing. Usage: tools/install-deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libboost-filesystem-dev libgtest-dev "$@")
+packages=(cmake ninja-build g++ libboost-filesystem-dev libgtest-dev libsqlite3-dev sqlite3 "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
