@@ -38,6 +38,13 @@ std::string printed(Print print) {
   return out.str();
 }
 
+// What one form printed, against what it should print.
+struct PrintCase {
+  const char* name;
+  std::string got;
+  std::string want;
+};
+
 class HistoryOutputTest : public ::testing::Test {
  protected:
   void TearDown() override { outputSettings = OutputSettings(); }
@@ -46,11 +53,7 @@ class HistoryOutputTest : public ::testing::Test {
 
 TEST_F(HistoryOutputTest, EachFormPrintsThePlaysAndWhereNoRunWatched) {
   outputSettings.linePattern = "%t | %a | %s";
-  struct Case {
-    const char* name;
-    std::string got;
-    std::string want;
-  } cases[] = {
+  const PrintCase cases[] = {
       {"console",
        printed([](std::ostream& out) { printHistoryLines(out, sampleItems(), formatEntry); }),
        "2026-12-22 08:15 | bj\x94rn & \"k\" | caf&eacute;, nacht\n"
@@ -75,17 +78,13 @@ TEST_F(HistoryOutputTest, EachFormPrintsThePlaysAndWhereNoRunWatched) {
        "Morgen\xC3\xA4\r\n"
        ",gleich,a,b,\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const PrintCase& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
 TEST_F(HistoryOutputTest, SongCountsInEachForm) {
   const std::vector<SongCount> counts = {{12, "Die Lichtmaschine", "Nachtfalter", kMorning},
                                          {1, "A", "B", std::nullopt}};
-  struct Case {
-    const char* name;
-    std::string got;
-    std::string want;
-  } cases[] = {
+  const PrintCase cases[] = {
       {"console",
        printed([&](std::ostream& out) { printSongCountLines(out, counts, formatEntry); }),
        "12x  2026-12-22 08:15  die lichtmaschine -- nachtfalter\n1x    a -- b\n"},
@@ -98,7 +97,7 @@ TEST_F(HistoryOutputTest, SongCountsInEachForm) {
        "12,die lichtmaschine,nachtfalter,2026-12-22T08:15:00+01:00\r\n"
        "1,a,b,\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const PrintCase& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
 TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {

@@ -1,5 +1,7 @@
 #include "app/history_recorder.h"
 
+#include <optional>
+
 #include "app/case_folding.h"
 #include "app/entry_output.h"
 #include "app/utf8_output.h"
@@ -26,7 +28,15 @@ PlaySource playsOfRun(const PageSongs& songs, const std::optional<std::string>& 
     HistoryPlay play;
     play.show = show;
     play.firstSeen = nowUnixSeconds;
+    std::optional<PageSong> previous;
     songs.forEach([&](const PageSong& song) {
+      // A row the same as the one before it is the same play; a page of many
+      // such rows costs one.
+      if (previous && previous->timeCell == song.timeCell && previous->artist == song.artist &&
+          previous->title == song.title && previous->fromLiveMix == song.fromLiveMix) {
+        return;
+      }
+      previous = song;
       play.start = resolvePlayStart(song.timeCell, nowUnixSeconds);
       play.timeCell = song.timeCell;
       play.artist = song.artist;

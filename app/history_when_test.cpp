@@ -2,29 +2,27 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/support/utc_instant.h"
 
-std::int64_t utc(int year, int month, int day, int hour, int minute, int second = 0) {
-  return utcSecondsOf({year, month, day, hour, minute, second});
-}
+namespace {
 
 TEST(HistoryWhenTest, EachFormNamesItsFirstAndLastSecondInTheLocalZone) {
   const ZoneScope berlin("Europe/Berlin");
   // Tuesday 22 December 2026, 00:30 in Berlin: yesterday is the 21st.
-  const std::int64_t now = utc(2026, 12, 21, 23, 30);
+  const std::int64_t now = utcInstant(2026, 12, 21, 23, 30);
   struct Case {
     const char* text;
     std::int64_t first;
     std::int64_t last;
   } cases[] = {
-      {"2026-12-20", utc(2026, 12, 19, 23, 0), utc(2026, 12, 20, 22, 59, 59)},
-      {"2026-12-20 08:15", utc(2026, 12, 20, 7, 15), utc(2026, 12, 20, 7, 15, 59)},
-      {"2026-12-20T08:15", utc(2026, 12, 20, 7, 15), utc(2026, 12, 20, 7, 15, 59)},
-      {"08:15", utc(2026, 12, 22, 7, 15), utc(2026, 12, 22, 7, 15, 59)},
-      {"today", utc(2026, 12, 21, 23, 0), utc(2026, 12, 22, 22, 59, 59)},
-      {"yesterday", utc(2026, 12, 20, 23, 0), utc(2026, 12, 21, 22, 59, 59)},
-      {"2026-03-29", utc(2026, 3, 28, 23, 0), utc(2026, 3, 29, 21, 59, 59)},
-      {"2026-10-25 02:30", utc(2026, 10, 25, 0, 30), utc(2026, 10, 25, 1, 30, 59)},
+      {"2026-12-20", utcInstant(2026, 12, 19, 23, 0), utcInstant(2026, 12, 20, 22, 59, 59)},
+      {"2026-12-20 08:15", utcInstant(2026, 12, 20, 7, 15), utcInstant(2026, 12, 20, 7, 15, 59)},
+      {"2026-12-20T08:15", utcInstant(2026, 12, 20, 7, 15), utcInstant(2026, 12, 20, 7, 15, 59)},
+      {"08:15", utcInstant(2026, 12, 22, 7, 15), utcInstant(2026, 12, 22, 7, 15, 59)},
+      {"today", utcInstant(2026, 12, 21, 23, 0), utcInstant(2026, 12, 22, 22, 59, 59)},
+      {"yesterday", utcInstant(2026, 12, 20, 23, 0), utcInstant(2026, 12, 21, 22, 59, 59)},
+      {"2026-03-29", utcInstant(2026, 3, 28, 23, 0), utcInstant(2026, 3, 29, 21, 59, 59)},
+      {"2026-10-25 02:30", utcInstant(2026, 10, 25, 0, 30), utcInstant(2026, 10, 25, 1, 30, 59)},
   };
   for (const Case& c : cases) {
     const std::optional<HistoryWhen> when = parseHistoryWhen(c.text);

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/support/utc_instant.h"
 
-std::int64_t utc(int year, int month, int day, int hour, int minute) {
-  return utcSecondsOf({year, month, day, hour, minute, 0});
-}
+namespace {
 
 TEST(TimeZoneTest, InstantsOfALocalTimeAcrossTheChangesOfTheClocks) {
   const ZoneScope berlin("Europe/Berlin");
@@ -15,12 +13,12 @@ TEST(TimeZoneTest, InstantsOfALocalTimeAcrossTheChangesOfTheClocks) {
     CivilTime civil;
     std::vector<std::int64_t> want;
   } cases[] = {
-      {"winter", {2026, 12, 22, 8, 15, 0}, {utc(2026, 12, 22, 7, 15)}},
-      {"summer", {2026, 7, 1, 8, 15, 0}, {utc(2026, 7, 1, 6, 15)}},
-      {"spring gap", {2026, 3, 29, 2, 30, 0}, {utc(2026, 3, 29, 1, 30)}},
+      {"winter", {2026, 12, 22, 8, 15, 0}, {utcInstant(2026, 12, 22, 7, 15)}},
+      {"summer", {2026, 7, 1, 8, 15, 0}, {utcInstant(2026, 7, 1, 6, 15)}},
+      {"spring gap", {2026, 3, 29, 2, 30, 0}, {utcInstant(2026, 3, 29, 1, 30)}},
       {"autumn fold",
        {2026, 10, 25, 2, 30, 0},
-       {utc(2026, 10, 25, 0, 30), utc(2026, 10, 25, 1, 30)}},
+       {utcInstant(2026, 10, 25, 0, 30), utcInstant(2026, 10, 25, 1, 30)}},
   };
   for (const Case& c : cases) EXPECT_EQ(instantsOf(c.civil), c.want) << c.name;
 }

@@ -108,13 +108,15 @@ std::optional<std::int64_t> integerAt(sqlite3_stmt* statement, int column) {
   return sqlite3_column_int64(statement, column);
 }
 
+// The bytes are bound without a copy: every statement is stepped while the
+// text it was bound to lives, and reset before it is bound again.
 bool bindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
-  return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) ==
+  return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC) ==
          SQLITE_OK;
 }
 
 bool bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-  return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+  return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
                              SQLITE_UTF8) == SQLITE_OK;
 }
 
@@ -136,7 +138,10 @@ bool bindFilter(sqlite3_stmt* statement, const HistoryFilter& filter, bool index
     return false;
   }
   if (!filter.find) return true;
-  return bindText(statement, 3, indexed ? phraseOf(*filter.find) : *filter.find);
+  if (!indexed) return bindText(statement, 3, *filter.find);
+  const std::string phrase = phraseOf(*filter.find);
+  return sqlite3_bind_text64(statement, 3, phrase.data(), phrase.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
 }
 
 std::string findClause(const HistoryFilter& filter, bool& indexed) {
@@ -189,8 +194,9 @@ void HistoryDatabase::fail() {
     sqlite3_finalize(statement);
     statement = nullptr;
   }
-  // Closing rolls back a transaction still open.
-  sqlite3_close(db_);
+  // Closing rolls back a transaction still open; a statement of a query
+  // still being read keeps the connection until that statement goes.
+  sqlite3_close_v2(db_);
   db_ = nullptr;
 }
 

@@ -3,28 +3,24 @@
 #include <gtest/gtest.h>
 
 #include "platform/time_zone.h"
+#include "tests/support/utc_instant.h"
 
 namespace {
-
-// An instant given as UTC clock readings.
-std::int64_t utc(int year, int month, int day, int hour, int minute, int second = 0) {
-  return utcSecondsOf({year, month, day, hour, minute, second});
-}
 
 TEST(PlayStartTest, ResolvesTheCellToTheLatestFittingInstantInTheStationZone) {
   const ZoneScope berlin("Europe/Berlin");
   // Tuesday 22 December 2026, 08:20 in Berlin (winter time, UTC+1).
-  const std::int64_t tuesdayMorning = utc(2026, 12, 22, 7, 20);
+  const std::int64_t tuesdayMorning = utcInstant(2026, 12, 22, 7, 20);
   // Tuesday 22 December 2026, 00:05 in Berlin.
-  const std::int64_t afterMidnight = utc(2026, 12, 21, 23, 5);
+  const std::int64_t afterMidnight = utcInstant(2026, 12, 21, 23, 5);
   // Monday 28 December 2026, 00:03 in Berlin: a new week has just begun.
-  const std::int64_t newWeek = utc(2026, 12, 27, 23, 3);
+  const std::int64_t newWeek = utcInstant(2026, 12, 27, 23, 3);
   // Sunday 29 March 2026, 04:00 summer time: the clocks went from 02:00 to 03:00.
-  const std::int64_t afterSpring = utc(2026, 3, 29, 2, 0);
+  const std::int64_t afterSpring = utcInstant(2026, 3, 29, 2, 0);
   // Sunday 25 October 2026: 03:30 winter time, after the clocks went back from
   // 03:00 to 02:00; and 02:10 summer time, inside the first pass of the fold.
-  const std::int64_t afterAutumn = utc(2026, 10, 25, 2, 30);
-  const std::int64_t inFold = utc(2026, 10, 25, 0, 10);
+  const std::int64_t afterAutumn = utcInstant(2026, 10, 25, 2, 30);
+  const std::int64_t inFold = utcInstant(2026, 10, 25, 0, 10);
 
   struct Case {
     const char* name;
@@ -32,33 +28,36 @@ TEST(PlayStartTest, ResolvesTheCellToTheLatestFittingInstantInTheStationZone) {
     std::int64_t now;
     std::optional<std::int64_t> want;
   } cases[] = {
-      {"today's weekday", "Di 08:15", tuesdayMorning, utc(2026, 12, 22, 7, 15)},
-      {"no weekday", "08:15", tuesdayMorning, utc(2026, 12, 22, 7, 15)},
-      {"one hour digit", "Di 8:15", tuesdayMorning, utc(2026, 12, 22, 7, 15)},
-      {"yesterday's weekday", "Mo 08:15", tuesdayMorning, utc(2026, 12, 21, 7, 15)},
+      {"today's weekday", "Di 08:15", tuesdayMorning, utcInstant(2026, 12, 22, 7, 15)},
+      {"no weekday", "08:15", tuesdayMorning, utcInstant(2026, 12, 22, 7, 15)},
+      {"one hour digit", "Di 8:15", tuesdayMorning, utcInstant(2026, 12, 22, 7, 15)},
+      {"yesterday's weekday", "Mo 08:15", tuesdayMorning, utcInstant(2026, 12, 21, 7, 15)},
       {"a weekday still to come is last week's", "Mi 08:15", tuesdayMorning,
-       utc(2026, 12, 16, 7, 15)},
-      {"English, upper case, with a dot", "MON. 8:15", tuesdayMorning, utc(2026, 12, 21, 7, 15)},
+       utcInstant(2026, 12, 16, 7, 15)},
+      {"English, upper case, with a dot", "MON. 8:15", tuesdayMorning,
+       utcInstant(2026, 12, 21, 7, 15)},
       {"English two letters and seconds", "tu 08:15:42", tuesdayMorning,
-       utc(2026, 12, 22, 7, 15, 42)},
-      {"just after midnight, yesterday's time", "23:58", afterMidnight, utc(2026, 12, 21, 22, 58)},
+       utcInstant(2026, 12, 22, 7, 15, 42)},
+      {"just after midnight, yesterday's time", "23:58", afterMidnight,
+       utcInstant(2026, 12, 21, 22, 58)},
       {"just after midnight, yesterday's weekday", "Mo 23:58", afterMidnight,
-       utc(2026, 12, 21, 22, 58)},
-      {"just after midnight, today", "Di 00:02", afterMidnight, utc(2026, 12, 21, 23, 2)},
-      {"week boundary, Sunday night", "So 23:59", newWeek, utc(2026, 12, 27, 22, 59)},
-      {"week boundary, Monday", "Mo 00:01", newWeek, utc(2026, 12, 27, 23, 1)},
-      {"station clock minutes ahead", "Di 08:25", tuesdayMorning, utc(2026, 12, 22, 7, 25)},
+       utcInstant(2026, 12, 21, 22, 58)},
+      {"just after midnight, today", "Di 00:02", afterMidnight, utcInstant(2026, 12, 21, 23, 2)},
+      {"week boundary, Sunday night", "So 23:59", newWeek, utcInstant(2026, 12, 27, 22, 59)},
+      {"week boundary, Monday", "Mo 00:01", newWeek, utcInstant(2026, 12, 27, 23, 1)},
+      {"station clock minutes ahead", "Di 08:25", tuesdayMorning, utcInstant(2026, 12, 22, 7, 25)},
       {"more than an hour ahead is last week's", "Di 09:30", tuesdayMorning,
-       utc(2026, 12, 15, 8, 30)},
+       utcInstant(2026, 12, 15, 8, 30)},
       {"more than an hour ahead without weekday is yesterday's", "09:30", tuesdayMorning,
-       utc(2026, 12, 21, 8, 30)},
-      {"before the spring change", "So 01:59", afterSpring, utc(2026, 3, 29, 0, 59)},
-      {"skipped by the spring change", "So 02:30", afterSpring, utc(2026, 3, 29, 1, 30)},
-      {"after the spring change", "So 03:00", afterSpring, utc(2026, 3, 29, 1, 0)},
-      {"autumn fold, the later pass", "So 02:30", afterAutumn, utc(2026, 10, 25, 1, 30)},
-      {"autumn fold, only the first pass is past", "So 02:30", inFold, utc(2026, 10, 25, 0, 30)},
-      {"a date and a time", "22.12.2026 00:41", tuesdayMorning, utc(2026, 12, 21, 23, 41)},
-      {"blanks around", "  Mo  08:15 ", tuesdayMorning, utc(2026, 12, 21, 7, 15)},
+       utcInstant(2026, 12, 21, 8, 30)},
+      {"before the spring change", "So 01:59", afterSpring, utcInstant(2026, 3, 29, 0, 59)},
+      {"skipped by the spring change", "So 02:30", afterSpring, utcInstant(2026, 3, 29, 1, 30)},
+      {"after the spring change", "So 03:00", afterSpring, utcInstant(2026, 3, 29, 1, 0)},
+      {"autumn fold, the later pass", "So 02:30", afterAutumn, utcInstant(2026, 10, 25, 1, 30)},
+      {"autumn fold, only the first pass is past", "So 02:30", inFold,
+       utcInstant(2026, 10, 25, 0, 30)},
+      {"a date and a time", "22.12.2026 00:41", tuesdayMorning, utcInstant(2026, 12, 21, 23, 41)},
+      {"blanks around", "  Mo  08:15 ", tuesdayMorning, utcInstant(2026, 12, 21, 7, 15)},
       {"empty", "", tuesdayMorning, std::nullopt},
       {"weekday alone", "Mo", tuesdayMorning, std::nullopt},
       {"one minute digit", "Mo 8:5", tuesdayMorning, std::nullopt},
