@@ -106,11 +106,12 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       history = true;
     } else if (history && std::strcmp(word, "top") == 0) {
       settings.history.top = true;
-    } else if (history && hasValue &&
-               (std::strcmp(word, "since") == 0 || std::strcmp(word, "until") == 0)) {
-      const std::optional<HistoryWhen> when = parseHistoryWhen(argv[++i]);
-      if (!when) return ProgramPath::usage;
-      (word[0] == 's' ? settings.history.since : settings.history.until) = when;
+    } else if (history && hasValue && std::strcmp(word, "since") == 0) {
+      settings.history.since = parseHistoryWhen(argv[++i]);
+      if (!settings.history.since) return ProgramPath::usage;
+    } else if (history && hasValue && std::strcmp(word, "until") == 0) {
+      settings.history.until = parseHistoryWhen(argv[++i]);
+      if (!settings.history.until) return ProgramPath::usage;
     } else if (history && hasValue && std::strcmp(word, "find") == 0) {
       settings.history.find = argv[++i];
     } else if (std::strcmp(word, "list") == 0) {
