@@ -1,6 +1,5 @@
 #include "app/history_command.h"
 
-#include <chrono>
 #include <iostream>
 
 #include "app/case_folding.h"
@@ -16,8 +15,7 @@
 namespace {
 
 HistoryFilter filterOfSettings() {
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(wallClockNow().time_since_epoch()).count();
+  const std::int64_t now = wallClockSeconds();
   const HistoryRequest& request = outputSettings.history;
   HistoryFilter filter;
   if (request.since) filter.since = firstSecondOf(*request.since, now);

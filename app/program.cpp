@@ -33,8 +33,7 @@ int runAndRecord(PlaylistStore& store, const std::string& directory) {
   const bool scrapeFailed = report.outcome != ScrapeOutcome::ok;
   bool historyFailed = false;
   if (outputSettings.recordHistory) {
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(wallClockNow().time_since_epoch()).count();
+    const std::int64_t now = wallClockSeconds();
     // A failure's title is no show.
     const std::optional<std::string> show =
         scrapeFailed ? std::nullopt : std::optional<std::string>(report.title);
