@@ -21,6 +21,12 @@ int takePath(int argc, char** argv, PlaylistStore& store) {
     case ProgramPath::usage:
       printUsage();
       return -1;
+    case ProgramPath::help:
+      printHelp();
+      return 0;
+    case ProgramPath::version:
+      printVersion();
+      return 0;
     case ProgramPath::list:
       if (outputSettings.json) {
         listEntriesJson(std::cout, store);

@@ -1,8 +1,7 @@
 // The loopback build of the program against stations that never stop
 // sending, announce lengths they do not send, fill a live-mix page with empty
 // cells or never answer a name lookup: every run ends on time, within its
-// memory bounds, with the output and store it must have. These tests share
-// the station port with the run path's.
+// memory bounds, with the output and store it must have.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,7 +37,6 @@ using std::chrono::milliseconds;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
-const std::string kTestStationHost = "127.0.0.1:" + std::to_string(VANTIRO_TEST_STATION_PORT);
 const std::string kFailedOutput = "Vantiro Radio <Connection Failed>\n";
 const std::string kMixTarget = "/live/mix.php3?mix=12&amp;view=full";
 
@@ -51,7 +49,7 @@ long sanitizerSlackMiB() { return builtWithAddressSanitizer() ? 96 : 0; }
 
 const std::string kOkHead = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
 
-// A station on the test port whose answers need not end: a target gets its
+// A station on a loopback port the kernel picks, whose answers need not end: a target gets its
 // opening bytes and then, if it has them, the same bytes again and again
 // with a pause between, until the program goes away.
 class EndlessStation {
@@ -67,8 +65,9 @@ class EndlessStation {
     if (::pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
-    listener_ = listenOnLoopback(VANTIRO_TEST_STATION_PORT, 8);
-    if (listener_ < 0) throw std::runtime_error("cannot listen on " + kTestStationHost);
+    listener_ = listenOnLoopback(0, 8);
+    port_ = listener_ < 0 ? 0 : boundPort(listener_);
+    if (port_ == 0) throw std::runtime_error("cannot listen on loopback");
     thread_ = std::thread([this] { run(); });
   }
 
@@ -87,6 +86,7 @@ class EndlessStation {
 
   // Bytes sent in answers so far.
   std::size_t bytesSent() const { return sent_; }
+  std::string host() const { return loopbackHost(port_); }
 
  private:
   // Waits for `events` on `descriptor` at most `timeoutMs` (-1: forever);
@@ -152,6 +152,7 @@ class EndlessStation {
 
   const std::map<std::string, Answer> answers_;
   int listener_ = -1;
+  std::uint16_t port_ = 0;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<std::size_t> sent_{0};
@@ -202,7 +203,8 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   for (const auto& c : cases) {
     EndlessStation station({{"/core/playlist.php3", c.answer}});
     ::unlink(dir.file(kStoreFileName).c_str());
-    const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM);
+    const MeasuredRun run =
+        runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}));
     std::printf("[ limits   ] %s: %.2f s, peak RSS %ld KiB, %zu MiB sent\n", c.name, run.seconds,
                 run.peakRssKiB, station.bytesSent() / kMiB);
     EXPECT_FALSE(run.result.timedOut) << c.name;
@@ -221,12 +223,12 @@ TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {
   const std::string startPage = readFile(kFixtures + "/station/core/index.html");
   const char* lengths[] = {"999999999", "18446744073709551615", "99999999999999999999999999"};
   for (const char* length : lengths) {
-    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+    HttpTestServer station;
     station.serve("/core/playlist.php3", "HTTP/1.0 200 OK\r\nContent-Length: " +
                                              std::string(length) + "\r\n\r\n" + playlist);
     station.serve("/core/", okResponse(startPage));
     ::unlink(dir.file(kStoreFileName).c_str());
-    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {},
+    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, atStation(station.host(), {}),
                                         {"prlimit", "--as=" + std::to_string(60 * 1000 * 1000)});
     EXPECT_EQ(run.result.exitCode, 0) << length;
     EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines)) << length;
@@ -256,13 +258,14 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
        "Vantiro Radio <program exception>\n", recordsOf(kPlaylistSongs), 64 + 64},
   };
   for (const auto& c : cases) {
-    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+    HttpTestServer station;
     station.serve("/core/playlist.php3",
                   okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                        kStationHostPlaceholder, kTestStationHost)));
+                                        kStationHostPlaceholder, station.host())));
     station.serve(kMixTarget, okResponse(c.mixPage));
     ::unlink(dir.file(kStoreFileName).c_str());
-    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"showitems", "0"});
+    const MeasuredRun run =
+        runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"station", station.host(), "showitems", "0"});
     std::printf("[ limits   ] %s: %.2f s, peak RSS %ld KiB\n", c.name, run.seconds, run.peakRssKiB);
     EXPECT_EQ(run.result.exitCode, 0) << c.name;
     EXPECT_EQ(run.result.output, c.output) << c.name;
@@ -326,11 +329,12 @@ TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) 
                   "-c",      mountThenRun, resolverConfig,  switchConfig};
   if (runProcess("true", {}, quick).exitCode != 0) GTEST_SKIP() << "no private mount namespace";
 
-  HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+  HttpTestServer station;
   station.serve("/core/playlist.php3",
                 okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
                                       kStationHostPlaceholder, "silent-resolver.vantiro.test")));
-  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, {}, quick.prefix);
+  const MeasuredRun run =
+      runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}), quick.prefix);
   const int queries = nameServer.queries();
   std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
   EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";
