@@ -10,6 +10,7 @@
 #include "app/run_report.h"
 #include "app/usage.h"
 #include "app/utf8_output.h"
+#include "http/http_client.h"
 #include "platform/executable_path.h"
 #include "platform/standard_output.h"
 #include "platform/state_directory.h"
@@ -40,7 +41,7 @@ StoreLocation storeLocation() {
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-int takePath(int argc, char** argv, PlaylistStore& store) {
+int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_point runDeadline) {
   switch (parseKeywords(argc, argv, outputSettings)) {
     case ProgramPath::usage:
       printUsage();
@@ -57,7 +58,7 @@ int takePath(int argc, char** argv, PlaylistStore& store) {
     case ProgramPath::run:
       break;
   }
-  const ScrapeOutcome outcome = runReport(store);
+  const ScrapeOutcome outcome = runReport(store, runDeadline);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
 }
@@ -65,13 +66,15 @@ int takePath(int argc, char** argv, PlaylistStore& store) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  // The station's time counts from the start, whatever the store costs.
+  const SteadyClock::time_point runDeadline = runFetchDeadline();
   guardStandardStreams();
   int status = 0;
   try {
     const StoreLocation location = storeLocation();
     PlaylistStore store(location.directory, location.createDirectory);
     try {
-      status = takePath(argc, argv, store);
+      status = takePath(argc, argv, store, runDeadline);
     } catch (...) {
       // A failure outside the scraping step, such as exhausted memory: the
       // songs found before it are still saved.

@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -95,6 +96,38 @@ void raiseOnFailure(int result) {
 
 void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits) { activeLimits = limits; }
 
+SteadyClock::time_point runFetchDeadline() { return SteadyClock::now() + activeLimits.run; }
+
+bool announcedLength(std::string_view head, std::size_t& length) {
+  constexpr std::string_view kName = "content-length:";
+  for (std::size_t start = 0; start < head.size();) {
+    const std::size_t end = std::min(head.find('\n', start), head.size());
+    std::string_view line = head.substr(start, end - start);
+    start = end + 1;
+    if (line.size() < kName.size()) continue;
+    bool named = true;
+    for (std::size_t i = 0; i < kName.size() && named; ++i) {
+      named = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+    }
+    if (!named) continue;
+    line.remove_prefix(kName.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    if (line.empty()) return false;
+    std::size_t value = 0;
+    for (const char c : line) {
+      if (c < '0' || c > '9') return false;
+      const auto digit = static_cast<std::size_t>(c - '0');
+      if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return false;
+      value = value * 10 + digit;
+    }
+    length = value;
+    return true;
+  }
+  return false;
+}
+
 bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
                   SteadyClock::time_point deadline, std::string& head, ByteBuffer& body,
                   std::string_view dropBefore) {
@@ -103,6 +136,8 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   bool markerFound = dropBefore.empty();
   std::size_t bodyBytes = 0;
   bool withinLimits = true;
+  bool lengthAnnounced = false;
+  std::size_t bodyLength = 0;
   for (;;) {
     // Straight into the body's own memory: the bytes are never copied again.
     char* room = body.spare(kReadSize);
@@ -116,12 +151,18 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
     std::size_t headPart = 0;
     if (!headComplete) {
       headPart = headBytesIn(room, received, lineLength, headComplete);
-      head.append(room, headPart);
-      if (head.size() > kMaxHeadBytes) {
+      if (head.size() + headPart > kMaxHeadBytes) {
         withinLimits = false;
         break;
       }
+      // Grown by doubling up to the cap, never beyond it.
+      if (head.capacity() < head.size() + headPart) {
+        head.reserve(
+            std::min(kMaxHeadBytes, std::max(head.size() + headPart, 2 * head.capacity())));
+      }
+      head.append(room, headPart);
       if (!headComplete) continue;
+      lengthAnnounced = announcedLength(head, bodyLength);
     }
     // The body is empty while the head goes on, so the head's bytes lead.
     body.commit(received);
@@ -132,6 +173,8 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
       break;
     }
     if (!markerFound) dropBeforeMarker(body, dropBefore, markerFound);
+    // The whole body announced has come: the server need not close first.
+    if (lengthAnnounced && bodyBytes >= bodyLength) break;
   }
   if (!withinLimits) std::string().swap(head);
   // Without its marker nothing of the body is wanted.
@@ -145,10 +188,10 @@ int HttpClient::sendText(const Socket& socket, const char* text) {
 
 int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
                          std::int32_t bodyLength, HttpTranscript& transcript,
-                         std::string_view dropBefore) {
+                         std::string_view dropBefore, SteadyClock::time_point runDeadline) {
   const FetchTimeLimits limits = activeLimits;
   const SteadyClock::time_point start = SteadyClock::now();
-  const SteadyClock::time_point deadline = start + limits.overall;
+  const SteadyClock::time_point deadline = std::min(runDeadline, start + limits.overall);
   // Resolving the name and connecting share the connect limit.
   const SteadyClock::time_point connectDeadline = std::min(deadline, start + limits.connect);
   const auto untilConnectDeadline = [&] {
@@ -157,6 +200,8 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
   };
   UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;
+  // A run whose time is up sends nothing more.
+  if (start >= deadline) return 1;
 
   std::uint32_t address = 0;
   if (!resolveIpv4(parts.host, address, untilConnectDeadline())) return 1;
@@ -226,9 +271,11 @@ void HttpClient::request(bool isPost, const char* url, std::string& requestText,
   responseBody.assign(transcript.responseBody.view());
 }
 
-ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore) {
+ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore,
+                     SteadyClock::time_point runDeadline) {
   HttpClient client;
   HttpTranscript transcript;
-  raiseOnFailure(client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore));
+  raiseOnFailure(
+      client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, runDeadline));
   return std::move(transcript.responseBody);
 }

@@ -17,8 +17,7 @@ bool plantedByAnother(const std::string& link, const struct stat& linkStatus) {
   struct stat directory = {};
   if (::stat(directoryOf(link).c_str(), &directory) != 0) return true;
   const bool sharedSticky = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & 0002) != 0;
-  return sharedSticky && linkStatus.st_uid != ::geteuid() &&
-         linkStatus.st_uid != directory.st_uid;
+  return sharedSticky && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != directory.st_uid;
 }
 
 int openDirectory(const std::string& path) {

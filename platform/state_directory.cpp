@@ -30,6 +30,7 @@ std::string userStateDirectory() {
   const char* home = std::getenv("HOME");
   if (isAbsolute(home)) return std::string(home) + kStateUnderHome;
   const passwd* user = ::getpwuid(::geteuid());
-  if (user != nullptr && isAbsolute(user->pw_dir)) return std::string(user->pw_dir) + kStateUnderHome;
+  if (user != nullptr && isAbsolute(user->pw_dir))
+    return std::string(user->pw_dir) + kStateUnderHome;
   return std::string();
 }
