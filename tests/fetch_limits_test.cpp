@@ -214,6 +214,36 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   }
 }
 
+TEST_F(FetchLimitsTest, WholeRunEndsWithinTheFetchLimitThoughEachPageComesInTime) {
+  // Each page alone would come within the fetch limit, the two together not:
+  // the second fetch gets only what the first left of the run's time.
+  const std::string playlist = readFile(kFixtures + "/station/core/playlist.php3");
+  const std::string startPage = readFile(kFixtures + "/station/core/index.html");
+  HttpTestServer station;
+  station.serve("/core/playlist.php3", okResponse(playlist + "<!--" + std::string(200, '-') + ">"));
+  station.serve("/core/", okResponse(startPage + "<!--" + std::string(5000, '-') + ">"));
+  station.setFault(ServerFault::kTrickle, milliseconds(1));
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
+                                      {"station", "127.0.0.1:" + std::to_string(station.port())});
+  std::printf("[ limits   ] two trickling pages: %.2f s\n", run.seconds);
+  ASSERT_EQ(station.requests().size(), 2u) << "the playlist page came in time";
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, kFailedOutput + kPlaylistLines);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_LT(run.seconds, kFetchLimit + 0.8);
+}
+
+TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
+  // Without the close the program would wait out the idle limit of 10 s twice.
+  StationSimulator station({kFixtures + "/station"});
+  station.setFault(ServerFault::kHoldOpen);
+  const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"station", station.host()});
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_LT(run.seconds, 5.0);
+}
+
 TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {
   // An address-space limit keeps the sanitizer from starting.
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "an address-space limit needs a plain build";

@@ -228,7 +228,9 @@ TEST_F(StoreRunsTest, SymlinkSwappedDuringTheRunRedirectsNothing) {
   ASSERT_EQ(::symlink(history.c_str(), storePath().c_str()), 0);
 
   ProcessResult result;
-  std::thread running([&] { result = run({"station", "127.0.0.1:" + std::to_string(station.port())}); });
+  std::thread running([&] {
+    result = run({"station", "127.0.0.1:" + std::to_string(station.port())});
+  });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (station.requests().size() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
