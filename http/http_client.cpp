@@ -88,6 +88,20 @@ void dropBeforeMarker(ByteBuffer& body, std::string_view marker, bool& found) {
   }
 }
 
+// The head's first room; powers of two from here reach kMaxHeadBytes exactly.
+constexpr std::size_t kFirstHeadRoom = 4096;
+static_assert((kMaxHeadBytes & (kMaxHeadBytes - 1)) == 0, "the head cap is a power of two");
+
+// Makes room for `needed` bytes of head by doubling, to kMaxHeadBytes at most
+// (`needed` never exceeds it). A string left to grow by itself would double
+// past the cap; one asked for less than twice its room takes twice anyway.
+void growHead(std::string& head, std::size_t needed) {
+  if (head.capacity() >= needed) return;
+  std::size_t room = kFirstHeadRoom;
+  while (room < needed) room *= 2;
+  head.reserve(std::min(room, kMaxHeadBytes));
+}
+
 void raiseOnFailure(int result) {
   if (result != 0) throw MessageFailure(kConnectionFailedText);
 }
@@ -155,11 +169,7 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
         withinLimits = false;
         break;
       }
-      // Grown by doubling up to the cap, never beyond it.
-      if (head.capacity() < head.size() + headPart) {
-        head.reserve(
-            std::min(kMaxHeadBytes, std::max(head.size() + headPart, 2 * head.capacity())));
-      }
+      growHead(head, head.size() + headPart);
       head.append(room, headPart);
       if (!headComplete) continue;
       lengthAnnounced = announcedLength(head, bodyLength);

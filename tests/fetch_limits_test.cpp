@@ -187,7 +187,7 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   } cases[] = {
       {"a head that never ends, at full speed",
        {"HTTP/1.0 200 OK\r\n", "X-Filler: " + filler + "\r\n"},
-       48},
+       24},
       {"a head that never ends, a line every 20 ms",
        {"HTTP/1.0 200 OK\r\n", "X-Filler: x\r\n", milliseconds(20)},
        16},
