@@ -16,6 +16,7 @@
 #include <ctime>
 #include <thread>
 
+#include "tests/support/failing_writes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -221,19 +222,6 @@ TEST(ReplaceFile, SignalsDuringTheSaveWaitForItToFinish) {
   }
 }
 
-// A write(2) that gives up with `failingError` once `writeBudget` bytes went.
-std::size_t writeBudget = 0;
-int failingError = 0;
-ssize_t writeWithinBudget(int fd, const void* bytes, std::size_t size) {
-  if (writeBudget == 0) {
-    errno = failingError;
-    return -1;
-  }
-  const std::size_t count = std::min(size, writeBudget);
-  writeBudget -= count;
-  return ::write(fd, bytes, count);
-}
-
 TEST(ReplaceFile, WriteInPlaceThatFailsPartWayKeepsTheOldBytes) {
   const struct {
     int error;
@@ -248,12 +236,10 @@ TEST(ReplaceFile, WriteInPlaceThatFailsPartWayKeepsTheOldBytes) {
     ::unlink(dir.file("second-name").c_str());
     writeFile(path, old);
     ASSERT_EQ(::link(path.c_str(), dir.file("second-name").c_str()), 0);
-    writeBudget = c.budget;
-    failingError = c.error;
-    fileWriteCall = writeWithinBudget;
-    const bool replaced = replaceFile(path, old + " and new records");
-    fileWriteCall = ::write;
-    EXPECT_FALSE(replaced) << trace;
+    {
+      const FailingWrites failing(c.budget, c.error);
+      EXPECT_FALSE(replaceFile(path, old + " and new records")) << trace;
+    }
     EXPECT_EQ(readFile(path), old) << trace;
   }
 }

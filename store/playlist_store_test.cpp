@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -343,19 +344,6 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
 }
 
-// A write(2) that gives up with `failingError` once `writeBudget` bytes went.
-std::size_t writeBudget = 0;
-int failingError = 0;
-ssize_t writeWithinBudget(int fd, const void* bytes, std::size_t size) {
-  if (writeBudget == 0) {
-    errno = failingError;
-    return -1;
-  }
-  const std::size_t count = std::min(size, writeBudget);
-  writeBudget -= count;
-  return ::write(fd, bytes, count);
-}
-
 TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRecord) {
   const std::string old = recordsOf(numberedEntries(0, 100));
   // Each case fails before the 38 bytes of the two new records are all written.
@@ -374,11 +362,8 @@ TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRe
       PlaylistStore store(dir.path());
       store.add("new 1", "x", "y");
       store.add("new 2", "x", "y");
-      writeBudget = c.budget;
-      failingError = c.error;
-      fileWriteCall = writeWithinBudget;
+      const FailingWrites failing(c.budget, c.error);
       EXPECT_EQ(store.save(), SaveOutcome::failed) << trace;
-      fileWriteCall = ::write;
     }
     EXPECT_EQ(readFile(storePath()), old) << trace;
     EXPECT_EQ(readFile(dir.file("second-name")), old) << trace;

@@ -22,6 +22,7 @@
 #include "platform/file_lock.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
+#include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
@@ -66,16 +67,6 @@ class ChangingStation {
   std::atomic<int> served{0};
   HttpTestServer server;
 };
-
-// Whether setpriv can run the program as nobody: only root may switch users.
-bool canRunAsNobody() {
-  if (::geteuid() != 0) return false;
-  ProcessOptions quick;
-  quick.timeoutSeconds = 10;
-  return runProcess("setpriv", {"--version"}, quick).exitCode == 0;
-}
-const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups"};
 
 std::vector<PlaylistEntry> loadedFrom(const std::string& directory) {
   checkDuplicates = true;
