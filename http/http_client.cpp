@@ -152,14 +152,17 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   bool withinLimits = true;
   bool lengthAnnounced = false;
   std::size_t bodyLength = 0;
+  // Once the announced length has come, only bytes already waiting are read.
+  bool announcedBodyHere = false;
   for (;;) {
     // Straight into the body's own memory: the bytes are never copied again.
     char* room = body.spare(kReadSize);
     std::size_t received = 0;
-    const ReceiveStatus status =
-        receiveBytes(socket, room, kReadSize, idleLimit, deadline, received);
+    const ReceiveStatus status = receiveBytes(
+        socket, room, kReadSize, announcedBodyHere ? std::chrono::milliseconds(0) : idleLimit,
+        deadline, received);
     if (status != ReceiveStatus::kData) {
-      withinLimits = status != ReceiveStatus::kTimedOut;
+      withinLimits = status != ReceiveStatus::kTimedOut || announcedBodyHere;
       break;
     }
     std::size_t headPart = 0;
@@ -184,7 +187,7 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
     }
     if (!markerFound) dropBeforeMarker(body, dropBefore, markerFound);
     // The whole body announced has come: the server need not close first.
-    if (lengthAnnounced && bodyBytes >= bodyLength) break;
+    announcedBodyHere = lengthAnnounced && bodyBytes >= bodyLength;
   }
   if (!withinLimits) std::string().swap(head);
   // Without its marker nothing of the body is wanted.

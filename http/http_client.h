@@ -80,8 +80,9 @@ class HttpClient {
 
 // Reads one response from `socket` into the empty `head` and `body`: the head
 // through its first empty line (LF alone ends a line, CRs alone make no line
-// non-empty), then the body until the peer closes or an error ends it, or
-// until as many bytes as the head's Content-Length announces have come. With a
+// non-empty), then the body until the peer closes or an error ends it, or,
+// once as many bytes as the head's Content-Length announces have come, until
+// no more are waiting: what came with them is kept, nothing more is awaited. With a
 // `dropBefore` marker, body bytes before its first occurrence are dropped as
 // they arrive, and the body is empty when it never occurs. False when a time limit, kMaxHeadBytes
 // or kMaxBodyBytes (the body's bytes as sent) was reached; both are then emptied and their memory

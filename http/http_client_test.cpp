@@ -274,6 +274,8 @@ TEST_F(HttpClientTest, BodyOfTheAnnouncedLengthEndsTheFetchWithoutTheClose) {
       {"the first of two lengths", "HTTP/1.0 200 OK\nContent-Length: 3\nContent-Length: 9\n\nabc",
        "abc"},
       {"nothing announced", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+      {"more than announced, sent at once: taken as it came",
+       "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", "abcdef"},
   };
   server.setFault(ServerFault::kHoldOpen);
   for (const auto& c : cases) {
