@@ -41,7 +41,10 @@ StoreLocation storeLocation() {
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_point runDeadline) {
+// Takes the path the keywords ask for; `ranStation` tells whether it was a
+// run, whose save also takes in the songs earlier runs left pending.
+int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_point runDeadline,
+             bool& ranStation) {
   switch (parseKeywords(argc, argv, outputSettings)) {
     case ProgramPath::usage:
       printUsage();
@@ -58,6 +61,7 @@ int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_poin
     case ProgramPath::run:
       break;
   }
+  ranStation = true;
   const ScrapeOutcome outcome = runReport(store, runDeadline);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
@@ -73,14 +77,15 @@ int runProgram(int argc, char** argv) {
   try {
     const StoreLocation location = storeLocation();
     PlaylistStore store(location.directory, location.createDirectory);
+    bool ranStation = false;
     try {
-      status = takePath(argc, argv, store, runDeadline);
+      status = takePath(argc, argv, store, runDeadline, ranStation);
     } catch (...) {
       // A failure outside the scraping step, such as exhausted memory: the
       // songs found before it are still saved.
       status = 1;
     }
-    const SaveOutcome saved = store.save();
+    const SaveOutcome saved = store.save(ranStation);
     if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
       std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
       if (outputSettings.strict || saved == SaveOutcome::outOfMemory) status = 1;

@@ -105,10 +105,19 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
   return true;
 }
 
-SaveOutcome PlaylistStore::save() {
+SaveOutcome PlaylistStore::save(bool takeInPending) {
   if (saveDone_) return saveOutcome_;
   saveDone_ = true;
-  if (!changed_) return saveOutcome_ = SaveOutcome::unchanged;
+  if (!changed_) {
+    // Nothing of this run can be lost here, so how it ends is not told.
+    if (takeInPending && loadedWhole_ && !readSideFiles(place_, kPendingSuffix).empty()) {
+      try {
+        saveUnderLock();
+      } catch (...) {
+      }
+    }
+    return saveOutcome_ = SaveOutcome::unchanged;
+  }
   // A file that could not be read whole is never written over.
   if (!loadedWhole_) return saveOutcome_ = SaveOutcome::failed;
   try {
@@ -157,6 +166,7 @@ SaveOutcome PlaylistStore::saveUnderLock() {
 }
 
 SaveOutcome PlaylistStore::leavePending() const {
+  if (addedStart() == records_.size()) return SaveOutcome::unchanged;
   return writeSideFile(place_, kPendingSuffix, records_.substr(addedStart())) ? SaveOutcome::pending
                                                                               : SaveOutcome::failed;
 }

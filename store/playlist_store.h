@@ -142,8 +142,10 @@ class PlaylistStore {
   // file was read whole; the first call does the work, later ones give its
   // outcome. Under the lock it re-reads the file and merges what other runs
   // saved or left pending since; no record the file held is ever lost, and
-  // the file always holds either its old records or the new ones.
-  SaveOutcome save();
+  // the file always holds either its old records or the new ones. With
+  // `takeInPending`, songs that earlier runs left pending are merged also
+  // when this run added none.
+  SaveOutcome save(bool takeInPending = false);
 
   StoredEntries entries() const { return StoredEntries(records_, starts_); }
   const std::string& filePath() const { return filePath_; }

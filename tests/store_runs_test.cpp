@@ -265,6 +265,25 @@ TEST_F(StoreRunsTest, LeftoversOfDeadRunsAreTakenInAndRemoved) {
   EXPECT_EQ(storeBytes(), recordsOf(want));
 }
 
+TEST_F(StoreRunsTest, PendingSongsAreTakenInByARunThatFoundNothingNew) {
+  StationSimulator station({kFixtures + "/station"});
+  const std::vector<PlaylistEntry> stored = joined(kStored, kPlaylistSongs);
+  const std::vector<PlaylistEntry> left = {{"10:00", "Vergessen", "Liegen"}};
+  const std::string pending = "playlists.00000000000000b1.pending";
+  const struct {
+    std::vector<std::string> arguments;
+    bool takesThemIn;
+  } cases[] = {{{"list"}, false}, {{"help"}, false}, {{"station", station.host()}, true}};
+  for (const auto& c : cases) {
+    writeFile(storePath(), recordsOf(stored));
+    writeFile(dir.file(pending), recordsOf(left));
+    run(c.arguments);
+    EXPECT_EQ(storeBytes(), recordsOf(c.takesThemIn ? joined(stored, left) : stored))
+        << c.arguments[0];
+    EXPECT_EQ(fileExists(dir.file(pending)), !c.takesThemIn) << c.arguments[0];
+  }
+}
+
 TEST_F(StoreRunsTest, SaveThatFailsIsToldAndFailsOnlyAStrictRun) {
   StationSimulator station({kFixtures + "/station"});
   // Standard error joins the captured output.

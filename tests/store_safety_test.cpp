@@ -49,12 +49,6 @@ std::vector<PlaylistEntry> reloaded(const std::string& directory) {
   return store.entries();
 }
 
-std::vector<PlaylistEntry> joined(std::vector<PlaylistEntry> first,
-                                  const std::vector<PlaylistEntry>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
 using StoreSafetyTest = ProgramCopyTest;
 
 TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {
