@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -242,6 +243,34 @@ TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
   EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
   EXPECT_LT(run.seconds, 5.0);
+}
+
+TEST_F(FetchLimitsTest, LookupThreadThatCannotStartFailsTheFetch) {
+  // A name, unlike address text, is looked up on a thread of its own; with a
+  // limit of one process for the user no thread can start.
+  std::vector<std::string> prefix;
+  if (::geteuid() == 0) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "root has no process limit; needs setpriv";
+    prefix = kAsNobody;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  }
+  StationSimulator station({kFixtures + "/station"});
+  const std::vector<std::string> arguments = {"station",
+                                              "localhost:" + std::to_string(station.port())};
+  const std::string program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
+  ProcessOptions options;
+  options.timeoutSeconds = 20;
+  options.prefix = prefix;
+  const ProcessResult resolved = runProcess(program, arguments, options);
+  if (resolved.output.find("Nachtexpress mit Mara\n") != 0) {
+    GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 here";
+  }
+  options.prefix.insert(options.prefix.end(), {"prlimit", "--nproc=1"});
+  const ProcessResult limited = runProcess(program, arguments, options);
+  EXPECT_FALSE(limited.timedOut);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.exitCode, 0);
+  EXPECT_EQ(limited.output, kFailedOutput + kPlaylistLines);
 }
 
 TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {
