@@ -248,6 +248,8 @@ TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
 TEST_F(FetchLimitsTest, LookupThreadThatCannotStartFailsTheFetch) {
   // A name, unlike address text, is looked up on a thread of its own; with a
   // limit of one process for the user no thread can start.
+  // The leak checker at the program's exit needs a thread of its own.
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "a process limit needs a plain build";
   std::vector<std::string> prefix;
   if (::geteuid() == 0) {
     if (!canRunAsNobody()) GTEST_SKIP() << "root has no process limit; needs setpriv";
