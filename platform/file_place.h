@@ -21,7 +21,6 @@ class FilePlace {
 
   // The open directory (for look-ups only, not for reading), or -1.
   int directory() const { return directory_.fd(); }
-  const std::string& directoryPath() const { return directoryPath_; }
   const std::string& name() const { return name_; }
   // The file's path as resolved, for messages.
   std::string path() const;

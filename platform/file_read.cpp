@@ -56,10 +56,6 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.exists == b.exists && (!a.exists || (a.device == b.device && a.inode == b.inode));
 }
 
-FileRead readWholeFile(const std::string& path) {
-  return readOpened(Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)));
-}
-
 FileRead readFileAt(int directory, const std::string& name) {
   return readOpened(Descriptor(
       ::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)));

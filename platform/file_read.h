@@ -29,16 +29,13 @@ struct FileRead {
   FileIdentity identity;
 };
 
-// Reads the regular file at `path` (symlinks followed) to its end. It is
-// opened without blocking, so a FIFO or a device never holds the program up:
-// anything that is not a regular file counts as failed, without a byte read.
-// The bytes cost little more memory than the file's size.
-FileRead readWholeFile(const std::string& path);
-
-// The same for the file `name` in the open directory `directory`, where a
-// symlink in the file's place is not followed: it counts as failed.
+// Reads the regular file `name` in the open directory `directory` to its
+// end. A symlink in the file's place is not followed: it counts as failed. The
+// file is opened without blocking, so a FIFO or a device never holds the
+// program up: anything that is not a regular file counts as failed, without a
+// byte read. The bytes cost little more memory than the file's size.
 FileRead readFileAt(int directory, const std::string& name);
 
-// The read(2) that readWholeFile calls, so that a test can make a read fail
+// The read(2) that readFileAt calls, so that a test can make a read fail
 // part-way; nothing else changes it.
 extern ssize_t (*fileReadCall)(int fd, void* buffer, std::size_t size);
