@@ -10,13 +10,41 @@
 #include "app/run_report.h"
 #include "app/usage.h"
 #include "app/utf8_output.h"
+#include "http/http_client.h"
 #include "platform/executable_path.h"
 #include "platform/standard_output.h"
+#include "platform/state_directory.h"
 #include "store/playlist_store.h"
 
 namespace {
 
-int takePath(int argc, char** argv, PlaylistStore& store) {
+// The directory under the user's state directory that holds the store where
+// none can be kept beside the executable.
+constexpr const char* kStateSubdirectory = "VantiroPlaylist";
+constexpr const char* kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+
+// Where the store lies: beside the executable where a store is there or can
+// be made, else in the user's state directory, made on the first save.
+struct StoreLocation {
+  boost::filesystem::path directory;
+  bool createDirectory = false;
+};
+
+StoreLocation storeLocation() {
+  // The store lies beside the real program file, wherever it is started from.
+  StoreLocation location{boost::filesystem::path(runningExecutablePath()).parent_path()};
+  const std::string beside = (location.directory / kStoreFileName).generic_string();
+  const std::string directory = location.directory.empty() ? "." : location.directory.string();
+  if (entryExists(beside) || canCreateIn(directory)) return location;
+  const std::string state = userStateDirectory();
+  if (state.empty()) return location;
+  return {boost::filesystem::path(state) / kStateSubdirectory, true};
+}
+
+// Takes the path the keywords ask for; `ranStation` tells whether it was a
+// run, whose save also takes in the songs earlier runs left pending.
+int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_point runDeadline,
+             bool& ranStation) {
   switch (parseKeywords(argc, argv, outputSettings)) {
     case ProgramPath::usage:
       printUsage();
@@ -39,7 +67,8 @@ int takePath(int argc, char** argv, PlaylistStore& store) {
     case ProgramPath::run:
       break;
   }
-  const ScrapeOutcome outcome = runReport(store);
+  ranStation = true;
+  const ScrapeOutcome outcome = runReport(store, runDeadline);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
 }
@@ -47,17 +76,27 @@ int takePath(int argc, char** argv, PlaylistStore& store) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  // The station's time counts from the start, whatever the store costs.
+  const SteadyClock::time_point runDeadline = runFetchDeadline();
   guardStandardStreams();
   int status = 0;
   try {
-    // The store lies beside the real program file, wherever it is started from.
-    const boost::filesystem::path directory =
-        boost::filesystem::path(runningExecutablePath()).parent_path();
-    PlaylistStore store(directory);
-    status = takePath(argc, argv, store);
+    const StoreLocation location = storeLocation();
+    PlaylistStore store(location.directory, location.createDirectory);
+    bool ranStation = false;
+    try {
+      status = takePath(argc, argv, store, runDeadline, ranStation);
+    } catch (...) {
+      // A failure outside the scraping step, such as exhausted memory: the
+      // songs found before it are still saved.
+      status = 1;
+    }
+    const SaveOutcome saved = store.save(ranStation);
+    if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
+      std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
+      if (outputSettings.strict || saved == SaveOutcome::outOfMemory) status = 1;
+    }
   } catch (...) {
-    // A failure outside the scraping step, such as exhausted memory: the
-    // store, if it was built, has been saved on the way out.
     status = 1;
   }
   // Output that could not be written ends the run only now, after the save.

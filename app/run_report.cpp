@@ -30,11 +30,11 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeOutcome runReport(PlaylistStore& store) {
+ScrapeOutcome runReport(PlaylistStore& store, SteadyClock::time_point runDeadline) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
   const ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost); });
+      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, runDeadline); });
   const std::string& title = report.title;
   if (outputSettings.json) {
     printJsonReport(std::cout, title, report.outcome, store);

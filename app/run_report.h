@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/scrape_outcome.h"
+#include "http/http_client.h"
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
@@ -19,7 +20,8 @@ struct ScrapeReport {
 // Scrapes the station's pages into the store, then prints the title line (if
 // enabled) and the most recent entries to standard output, or the JSON
 // report. Returns normally whatever the scraping did, and tells how it ended.
-ScrapeOutcome runReport(PlaylistStore& store);
+// No fetch goes on past `runDeadline`.
+ScrapeOutcome runReport(PlaylistStore& store, SteadyClock::time_point runDeadline = kNoRunDeadline);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

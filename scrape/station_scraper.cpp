@@ -19,19 +19,22 @@ std::string stationUrl(const std::string& stationHost, const char* path) {
 // The playlist and live-mix readers never look before their first marker, so
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
-std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost) {
+std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
+                               SteadyClock::time_point runDeadline) {
   const PlaylistPageReading reading = readPlaylistPage(
-      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker).view(),
+      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker, runDeadline)
+          .view(),
       store);
   // An announcement without a usable link leaves the show name as the title.
-  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
-  return scrapeShowTitle(stationHost);
+  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store, runDeadline);
+  return scrapeShowTitle(stationHost, runDeadline);
 }
 
-std::string scrapeShowTitle(const std::string& stationHost) {
-  return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath)).view());
+std::string scrapeShowTitle(const std::string& stationHost, SteadyClock::time_point runDeadline) {
+  return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath), {}, runDeadline).view());
 }
 
-std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
-  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker).view(), store);
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
+                              SteadyClock::time_point runDeadline) {
+  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker, runDeadline).view(), store);
 }

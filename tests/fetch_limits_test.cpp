@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -188,7 +189,7 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   } cases[] = {
       {"a head that never ends, at full speed",
        {"HTTP/1.0 200 OK\r\n", "X-Filler: " + filler + "\r\n"},
-       48},
+       24},
       {"a head that never ends, a line every 20 ms",
        {"HTTP/1.0 200 OK\r\n", "X-Filler: x\r\n", milliseconds(20)},
        16},
@@ -214,6 +215,66 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
     EXPECT_LT(run.seconds, kFetchLimit + 1) << c.name;
     EXPECT_LT(run.peakRssKiB, (c.peakRssLimitMiB + sanitizerSlackMiB()) * 1024) << c.name;
   }
+}
+
+TEST_F(FetchLimitsTest, WholeRunEndsWithinTheFetchLimitThoughEachPageComesInTime) {
+  // Each page alone would come within the fetch limit, the two together not:
+  // the second fetch gets only what the first left of the run's time.
+  const std::string playlist = readFile(kFixtures + "/station/core/playlist.php3");
+  const std::string startPage = readFile(kFixtures + "/station/core/index.html");
+  HttpTestServer station;
+  station.serve("/core/playlist.php3", okResponse(playlist + "<!--" + std::string(200, '-') + ">"));
+  station.serve("/core/", okResponse(startPage + "<!--" + std::string(5000, '-') + ">"));
+  station.setFault(ServerFault::kTrickle, milliseconds(1));
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
+                                      {"station", "127.0.0.1:" + std::to_string(station.port())});
+  std::printf("[ limits   ] two trickling pages: %.2f s\n", run.seconds);
+  ASSERT_EQ(station.requests().size(), 2u) << "the playlist page came in time";
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, kFailedOutput + kPlaylistLines);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_LT(run.seconds, kFetchLimit + 0.8);
+}
+
+TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
+  // Without the close the program would wait out the idle limit of 10 s twice.
+  StationSimulator station({kFixtures + "/station"});
+  station.setFault(ServerFault::kHoldOpen);
+  const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"station", station.host()});
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_LT(run.seconds, 5.0);
+}
+
+TEST_F(FetchLimitsTest, LookupThreadThatCannotStartFailsTheFetch) {
+  // A name, unlike address text, is looked up on a thread of its own; with a
+  // limit of one process for the user no thread can start.
+  // The leak checker at the program's exit needs a thread of its own.
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "a process limit needs a plain build";
+  std::vector<std::string> prefix;
+  if (::geteuid() == 0) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "root has no process limit; needs setpriv";
+    prefix = kAsNobody;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  }
+  StationSimulator station({kFixtures + "/station"});
+  const std::vector<std::string> arguments = {"station",
+                                              "localhost:" + std::to_string(station.port())};
+  const std::string program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
+  ProcessOptions options;
+  options.timeoutSeconds = 20;
+  options.prefix = prefix;
+  const ProcessResult resolved = runProcess(program, arguments, options);
+  if (resolved.output.find("Nachtexpress mit Mara\n") != 0) {
+    GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 here";
+  }
+  options.prefix.insert(options.prefix.end(), {"prlimit", "--nproc=1"});
+  const ProcessResult limited = runProcess(program, arguments, options);
+  EXPECT_FALSE(limited.timedOut);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.exitCode, 0);
+  EXPECT_EQ(limited.output, kFailedOutput + kPlaylistLines);
 }
 
 TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {

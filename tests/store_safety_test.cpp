@@ -48,22 +48,6 @@ std::vector<PlaylistEntry> reloaded(const std::string& directory) {
   return store.entries();
 }
 
-// Whether setpriv can run the program as nobody: only root may switch users.
-bool canRunAsNobody() {
-  if (::geteuid() != 0) return false;
-  ProcessOptions quick;
-  quick.timeoutSeconds = 10;
-  return runProcess("setpriv", {"--version"}, quick).exitCode == 0;
-}
-const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups"};
-
-std::vector<PlaylistEntry> joined(std::vector<PlaylistEntry> first,
-                                  const std::vector<PlaylistEntry>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
 using StoreSafetyTest = ProgramCopyTest;
 
 TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {

@@ -244,6 +244,12 @@ void HttpTestServer::handle(int connection) {
   } else if (!sendAll(connection, response)) {
     return;
   }
+  if (fault == ServerFault::kHoldOpen) {
+    char byte;
+    while (waitReadable(connection, -1) && ::recv(connection, &byte, 1, 0) > 0) {
+    }
+    return;
+  }
   // Close gracefully: a close with unread client bytes would reset the
   // connection and could discard the response on the client's side.
   ::shutdown(connection, SHUT_WR);

@@ -38,6 +38,7 @@ enum class ServerFault {
   kNeverAnswer,     // read the request and keep the connection open without a byte
   kTrickle,         // send the response one byte per trickle interval
   kCloseAfterHead,  // send the response up to its first empty line, then close
+  kHoldOpen,        // send the whole response, then keep the connection open until the peer closes
 };
 
 class HttpTestServer {
