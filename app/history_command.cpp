@@ -8,7 +8,7 @@
 #include "app/output_settings.h"
 #include "app/utf8_output.h"
 #include "platform/clock.h"
-#include "platform/file_read.h"
+#include "platform/state_directory.h"
 #include "store/history_database.h"
 #include "store/history_recording.h"
 
@@ -49,7 +49,7 @@ void printCounts(const std::vector<SongCount>& counts) {
 
 int printHistory(const std::string& directory) {
   const std::string path = historyDatabasePath(directory);
-  if (!pathExists(path)) return 0;
+  if (!entryExists(path)) return 0;
   const HistoryFilter filter = filterOfSettings();
   HistoryDatabase database(path, HistoryDatabase::Access::read, kHistoryWait);
   if (outputSettings.history.top) {

@@ -26,8 +26,8 @@ class HistoryCommandTest : public ::testing::Test {
   void SetUp() override {
     wallClockCall = fixedClock;
     std::vector<HistoryPlay> plays;
-    for (const auto& [day, hour, artist] : {std::tuple{21, 23, "late"}, std::tuple{22, 7, "early"},
-                                            std::tuple{22, 9, "now"}}) {
+    for (const auto& [day, hour, artist] :
+         {std::tuple{21, 23, "late"}, std::tuple{22, 7, "early"}, std::tuple{22, 9, "now"}}) {
       HistoryPlay play;
       play.start = utcInstant(2026, 12, day, hour - 1, 30);
       play.timeCell = "x";

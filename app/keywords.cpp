@@ -116,6 +116,10 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       settings.history.find = argv[++i];
     } else if (std::strcmp(word, "list") == 0) {
       return ProgramPath::list;
+    } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+      return ProgramPath::help;
+    } else if (std::strcmp(word, "--version") == 0 || std::strcmp(word, "-V") == 0) {
+      return ProgramPath::version;
     } else {
       // Not a keyword, or a keyword whose value would lie past the arguments.
       return ProgramPath::usage;

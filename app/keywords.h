@@ -5,13 +5,14 @@
 #include "app/output_settings.h"
 
 // What the command line asks for.
-enum class ProgramPath { run, list, history, usage };
+enum class ProgramPath { run, list, history, usage, help, version };
 
 // Reads the keywords of argv[1..argc-1] into `settings`, left to right. An
 // argument that is no keyword, or a keyword whose value is missing, asks for
-// the usage text; `list` ends the reading. `history` asks for the history;
-// its filters (`top`, `since`, `until`, `find`) are keywords only after it,
-// and a filter value that cannot be read asks for the usage text.
+// the usage text; `list`, --help (-h) and --version (-V) end the reading.
+// `history` asks for the history; its filters (`top`, `since`, `until`,
+// `find`) are keywords only after it, and a filter value that cannot be read
+// asks for the usage text.
 ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings);
 
 // True for a station host as `station` takes it: a host name or a dotted IPv4

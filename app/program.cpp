@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include <boost/filesystem/path.hpp>
-#include <chrono>
 #include <iostream>
 
 #include "app/entry_output.h"
@@ -14,42 +13,64 @@
 #include "app/run_report.h"
 #include "app/usage.h"
 #include "app/utf8_output.h"
+#include "http/http_client.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/standard_output.h"
+#include "platform/state_directory.h"
 #include "store/history_recording.h"
 #include "store/playlist_store.h"
 
 namespace {
 
+// The directory under the user's state directory that holds the store where
+// none can be kept beside the executable.
+constexpr const char* kStateSubdirectory = "VantiroPlaylist";
+constexpr const char* kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
 constexpr const char* kHistoryFailedLine =
     "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
 
-// The run path: the report, then the run's songs into the history, in the
-// step that saves the store.
-int runAndRecord(PlaylistStore& store, const std::string& directory) {
-  PageSongs songs;
-  const ScrapeReport report = runReport(store, outputSettings.recordHistory ? &songs : nullptr);
-  const bool scrapeFailed = report.outcome != ScrapeOutcome::ok;
-  bool historyFailed = false;
-  if (outputSettings.recordHistory) {
-    const std::int64_t now = wallClockSeconds();
-    // A failure's title is no show.
-    const std::optional<std::string> show =
-        scrapeFailed ? std::nullopt : std::optional<std::string>(report.title);
-    historyFailed = !recordHistory(directory, playsOfRun(songs, show, now));
-  }
-  if (!outputSettings.strict) return 0;
-  if (historyFailed) std::cerr << kHistoryFailedLine << std::flush;
-  // The output is the same either way; only the status tells a script that the station failed.
-  return scrapeFailed || historyFailed ? 1 : 0;
+// Where the store lies: beside the executable where a store is there or can
+// be made, else in the user's state directory, made on the first save.
+struct StoreLocation {
+  boost::filesystem::path directory;
+  bool createDirectory = false;
+};
+
+StoreLocation storeLocation() {
+  // The store lies beside the real program file, wherever it is started from.
+  StoreLocation location{boost::filesystem::path(runningExecutablePath()).parent_path()};
+  const std::string beside = (location.directory / kStoreFileName).generic_string();
+  const std::string directory = location.directory.empty() ? "." : location.directory.string();
+  if (entryExists(beside) || canCreateIn(directory)) return location;
+  const std::string state = userStateDirectory();
+  if (state.empty()) return location;
+  return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-int takePath(int argc, char** argv, PlaylistStore& store, const std::string& directory) {
+// What a run read for the history: whether the station was asked, the songs
+// it offered to the store, and its show or mix heading (not a failure's title).
+struct RunSongs {
+  bool ranStation = false;
+  PageSongs songs;
+  std::optional<std::string> show;
+};
+
+// Takes the path the keywords ask for; `run` tells whether it was a run,
+// whose save also takes in the songs earlier runs left pending, and what it
+// read.
+int takePath(int argc, char** argv, PlaylistStore& store, const std::string& directory,
+             SteadyClock::time_point runDeadline, RunSongs& run) {
   switch (parseKeywords(argc, argv, outputSettings)) {
     case ProgramPath::usage:
       printUsage();
       return -1;
+    case ProgramPath::help:
+      printHelp();
+      return 0;
+    case ProgramPath::version:
+      printVersion();
+      return 0;
     case ProgramPath::history:
       return printHistory(directory);
     case ProgramPath::list:
@@ -66,23 +87,52 @@ int takePath(int argc, char** argv, PlaylistStore& store, const std::string& dir
     case ProgramPath::run:
       break;
   }
-  return runAndRecord(store, directory);
+  run.ranStation = true;
+  const ScrapeReport report =
+      runReport(store, runDeadline, outputSettings.recordHistory ? &run.songs : nullptr);
+  if (report.outcome == ScrapeOutcome::ok) run.show = report.title;
+  // The output is the same either way; only the status tells a script that the station failed.
+  return outputSettings.strict && report.outcome != ScrapeOutcome::ok ? 1 : 0;
+}
+
+// Records a run's songs in the history in `directory`; only under `strict`
+// does a history that cannot be written show, as one line and status 1.
+void recordRun(const RunSongs& run, const std::string& directory, int& status) {
+  if (!run.ranStation || !outputSettings.recordHistory) return;
+  if (recordHistory(directory, playsOfRun(run.songs, run.show, wallClockSeconds()))) return;
+  if (!outputSettings.strict) return;
+  std::cerr << kHistoryFailedLine << std::flush;
+  status = 1;
 }
 
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  // The station's time counts from the start, whatever the store costs.
+  const SteadyClock::time_point runDeadline = runFetchDeadline();
   guardStandardStreams();
   int status = 0;
   try {
-    // The store lies beside the real program file, wherever it is started from.
-    const boost::filesystem::path directory =
-        boost::filesystem::path(runningExecutablePath()).parent_path();
-    PlaylistStore store(directory);
-    status = takePath(argc, argv, store, directory.string());
+    const StoreLocation location = storeLocation();
+    PlaylistStore store(location.directory, location.createDirectory);
+    const std::string directory = location.directory.string();
+    RunSongs run;
+    try {
+      status = takePath(argc, argv, store, directory, runDeadline, run);
+    } catch (...) {
+      // A failure outside the scraping step, such as exhausted memory: the
+      // songs found before it are still saved.
+      status = 1;
+    }
+    const SaveOutcome saved = store.save(run.ranStation);
+    if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
+      std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
+      if (outputSettings.strict || saved == SaveOutcome::outOfMemory) status = 1;
+    }
+    // The history beside the store is written in the same step, once the
+    // save has made the store's directory where it had to.
+    recordRun(run, directory, status);
   } catch (...) {
-    // A failure outside the scraping step, such as exhausted memory: the
-    // store, if it was built, has been saved on the way out.
     status = 1;
   }
   // Output that could not be written ends the run only now, after the save.

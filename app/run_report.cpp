@@ -30,11 +30,12 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeReport runReport(PlaylistStore& store, PageSongs* songs) {
+ScrapeReport runReport(PlaylistStore& store, SteadyClock::time_point runDeadline,
+                       PageSongs* songs) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
   const ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, songs); });
+      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, runDeadline, songs); });
   const std::string& title = report.title;
   if (outputSettings.json) {
     printJsonReport(std::cout, title, report.outcome, store);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/scrape_outcome.h"
+#include "http/http_client.h"
 #include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
@@ -20,9 +21,10 @@ struct ScrapeReport {
 // Scrapes the station's pages into the store, then prints the title line (if
 // enabled) and the most recent entries to standard output, or the JSON
 // report. Returns normally whatever the scraping did, and tells the title and
-// how it ended. The songs offered to the store are appended to `songs`, when
-// given.
-ScrapeReport runReport(PlaylistStore& store, PageSongs* songs = nullptr);
+// how it ended. No fetch goes on past `runDeadline`. The songs offered to the
+// store are appended to `songs`, when given.
+ScrapeReport runReport(PlaylistStore& store, SteadyClock::time_point runDeadline = kNoRunDeadline,
+                       PageSongs* songs = nullptr);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

@@ -1,6 +1,8 @@
 #include "app/usage.h"
 
+#include <cstddef>
 #include <iostream>
+#include <string>
 
 #include "app/version.h"
 
@@ -28,4 +30,47 @@ void printUsage() {
   };
   std::cout << "Vantiro Playlist " << VANTIRO_VERSION_TEXT << '\n' << std::flush;
   for (const char* line : kLines) std::cout << line << '\n' << std::flush;
+}
+
+namespace {
+
+struct KeywordLine {
+  const char* syntax;
+  const char* meaning;
+};
+
+// The keywords beyond the usage text; a new keyword is one more line here.
+constexpr KeywordLine kFurtherKeywords[] = {
+    {"utf8", "print in UTF-8, with HTML character references decoded"},
+    {"json", "print the run, or with list the store, as one line of JSON"},
+    {"strict", "exit with 1 when the station's pages could not be read"},
+    {"station host", "ask this web host (name[:port]) instead of the built-in one"},
+    {"nohistory", "record nothing in the history this run"},
+    {"csv", "print list or history as CSV (RFC 4180, UTF-8)"},
+    {"history", "print the dated history of plays, oldest first; after it:"},
+    {"since w, until w", "from / up to w: YYYY-MM-DD[ HH:MM], HH:MM, today, yesterday"},
+    {"find text", "plays whose artist or title holds text, in any case"},
+    {"top", "the songs by how often they played"},
+    {"--help, -h", "print this text and exit"},
+    {"--version, -V", "print the program's name and version and exit"},
+};
+
+// The column where the meanings start, as in the usage text.
+constexpr std::size_t kMeaningColumn = 21;
+
+}  // namespace
+
+void printHelp() {
+  printUsage();
+  std::cout << "further arguments:\n";
+  for (const KeywordLine& keyword : kFurtherKeywords) {
+    const std::string syntax = std::string("  ") + keyword.syntax;
+    const std::size_t padding = syntax.size() < kMeaningColumn ? kMeaningColumn - syntax.size() : 1;
+    std::cout << syntax << std::string(padding, ' ') << keyword.meaning << '\n';
+  }
+  std::cout << std::flush;
+}
+
+void printVersion() {
+  std::cout << "VantiroPlaylist " << VANTIRO_VERSION_TEXT << '\n' << std::flush;
 }

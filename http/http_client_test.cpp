@@ -262,6 +262,68 @@ TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
   }
 }
 
+TEST_F(HttpClientTest, BodyOfTheAnnouncedLengthEndsTheFetchWithoutTheClose) {
+  const struct {
+    const char* name;
+    std::string response;
+    std::string body;
+  } cases[] = {
+      {"the usual head", okResponse("the page"), "the page"},
+      {"any case, blanks around the number", "HTTP/1.0 200 OK\r\ncontent-LENGTH: \t 4 \r\n\r\nfour",
+       "four"},
+      {"the first of two lengths", "HTTP/1.0 200 OK\nContent-Length: 3\nContent-Length: 9\n\nabc",
+       "abc"},
+      {"nothing announced", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+      {"more than announced, sent at once: taken as it came",
+       "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", "abcdef"},
+  };
+  server.setFault(ServerFault::kHoldOpen);
+  for (const auto& c : cases) {
+    server.serve("/held", c.response);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetchPage(server.url("/held")), c.body) << c.name;
+    EXPECT_LT(secondsSince(start), 0.8 * kIdleTimeout.count() / 1000) << c.name;
+  }
+}
+
+TEST(AnnouncedLength, ReadsOnlyADecimalNumberThatFits) {
+  const struct {
+    std::string head;
+    bool announced;
+    std::size_t length;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", true, 1234},
+      {"HTTP/1.0 200 OK\r\nCONTENT-LENGTH:7\r\n\r\n", true, 7},
+      {"HTTP/1.0 200 OK\r\nX-Content-Length: 7\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 7x\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: -7\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: \r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\n\r\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::size_t length = 0;
+    EXPECT_EQ(announcedLength(c.head, length), c.announced) << c.head;
+    EXPECT_EQ(length, c.length) << c.head;
+  }
+}
+
+TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
+  server.serve("/page", okResponse("late"));
+  server.setFault(ServerFault::kNeverAnswer);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now() + milliseconds(300)),
+               MessageFailure);
+  const double elapsed = secondsSince(start);
+  EXPECT_GE(elapsed, 0.29);
+  EXPECT_LT(elapsed, 0.8 * kIdleTimeout.count() / 1000);
+  // A deadline already past fails before anything is sent.
+  server.setFault(ServerFault::kNone);
+  const std::size_t before = server.requests().size();
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now()), MessageFailure);
+  EXPECT_EQ(server.requests().size(), before);
+}
+
 TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
   const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(3000)});
   server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");

@@ -20,19 +20,23 @@ std::string stationUrl(const std::string& stationHost, const char* path) {
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
 std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
-                               PageSongs* songs) {
+                               SteadyClock::time_point runDeadline, PageSongs* songs) {
   const PlaylistPageReading reading = readPlaylistPage(
-      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker).view(), store,
-      songs);
+      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker, runDeadline)
+          .view(),
+      store, songs);
   // An announcement without a usable link leaves the show name as the title.
-  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store, songs);
-  return scrapeShowTitle(stationHost);
+  if (reading.liveMixLink) {
+    return scrapeLiveMixPage(*reading.liveMixLink, store, runDeadline, songs);
+  }
+  return scrapeShowTitle(stationHost, runDeadline);
 }
 
-std::string scrapeShowTitle(const std::string& stationHost) {
-  return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath)).view());
+std::string scrapeShowTitle(const std::string& stationHost, SteadyClock::time_point runDeadline) {
+  return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath), {}, runDeadline).view());
 }
 
-std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store, PageSongs* songs) {
-  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker).view(), store, songs);
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
+                              SteadyClock::time_point runDeadline, PageSongs* songs) {
+  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker, runDeadline).view(), store, songs);
 }

@@ -1,11 +1,11 @@
 #include "store/history_recording.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "platform/file_append.h"
-#include "platform/file_lock.h"
-#include "platform/file_read.h"
+#include "platform/file_place.h"
+#include "platform/file_replace.h"
 #include "store/playlist_entry.h"
 
 namespace {
@@ -29,23 +29,33 @@ std::optional<std::int64_t> decimalOf(std::string_view text) {
   return text[0] == '-' ? -value : value;
 }
 
-// Records what is pending and `plays` in one transaction. False, with
-// nothing written, when any of it fails.
-bool recordWithPending(const std::string& databasePath, const std::string& pendingPath,
-                       const PlaySource& plays) {
-  HistoryDatabase database(databasePath, HistoryDatabase::Access::write, kHistoryWait);
+// Records what is pending and `plays` in one transaction, then removes the
+// pending files it took in; a file another run leaves meanwhile waits for
+// the next. False, with nothing written, when any of it fails.
+bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
+  HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
   if (!database.begin()) return false;
-  // Held from reading the pending file to emptying it, so that a run adding
-  // to it meanwhile is not lost.
-  const FileLock lock(pendingPath, kHistoryWait);
-  const FileRead pending = readWholeFile(pendingPath);
-  if (pending.outcome == FileReadOutcome::whole) {
-    for (const std::vector<HistoryPlay>& run : decodePendingRuns(pending.bytes)) {
-      if (!database.recordRun(run)) return false;
-    }
+  std::vector<SideFile> pendingFiles = readSideFiles(place, kPendingSuffix);
+  // Only this user's own files: another's could put anything in its history.
+  pendingFiles.erase(
+      std::remove_if(pendingFiles.begin(), pendingFiles.end(),
+                     [](const SideFile& file) { return !file.identity.ownedByThisProcess; }),
+      pendingFiles.end());
+  std::vector<std::vector<HistoryPlay>> runs;
+  for (const SideFile& file : pendingFiles) {
+    for (std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes))
+      runs.push_back(std::move(run));
+  }
+  // The runs in the order they happened, so that each finds its own gap.
+  std::stable_sort(runs.begin(), runs.end(),
+                   [](const std::vector<HistoryPlay>& a, const std::vector<HistoryPlay>& b) {
+                     return a.front().firstSeen < b.front().firstSeen;
+                   });
+  for (const std::vector<HistoryPlay>& run : runs) {
+    if (!database.recordRun(run)) return false;
   }
   if (!database.recordRun(plays) || !database.commit()) return false;
-  if (pending.outcome == FileReadOutcome::whole) removeFile(pendingPath);
+  for (const SideFile& file : pendingFiles) removeSideFile(place, file);
   return true;
 }
 
@@ -96,16 +106,18 @@ std::string historyDatabasePath(const std::string& directory) {
   return joined(directory, kHistoryFileName);
 }
 
+bool historyPending(const std::string& directory) {
+  const FilePlace place(historyDatabasePath(directory));
+  return place.isOpen() && !readSideFiles(place, kPendingSuffix).empty();
+}
+
 bool recordHistory(const std::string& directory, const PlaySource& plays) {
-  const std::string databasePath = historyDatabasePath(directory);
-  const std::string pendingPath = joined(directory, kHistoryPendingFileName);
   bool none = true;
   plays([&](const HistoryPlay&) { none = false; });
-  if (none && readWholeFile(pendingPath).outcome == FileReadOutcome::missing) return true;
-  if (recordWithPending(databasePath, pendingPath, plays)) return true;
-  if (!none) {
-    const FileLock lock(pendingPath, kHistoryWait);
-    appendToFile(pendingPath, encodePendingRun(plays));
-  }
+  if (none && !historyPending(directory)) return true;
+  const FilePlace place(historyDatabasePath(directory));
+  if (!place.isOpen()) return false;
+  if (recordWithPending(place, plays)) return true;
+  if (!none) writeSideFile(place, kPendingSuffix, encodePendingRun(plays));
   return false;
 }

@@ -1,15 +1,16 @@
 #pragma once
 // Recording a run's plays into the history, in the store's directory. A run
-// whose plays cannot go into the database leaves them in the pending file
-// beside it, and the next run that can write the database records them
-// first, run by run, as if it had been them.
+// whose plays cannot go into the database leaves them in a pending file
+// beside it, "history.sqlite.<16 hex digits>.pending", and the next run that
+// can write the database records them first, run by run in the order they
+// happened, as if it had been them, and removes the file.
 //
-// The pending file ("history.pending") is the plain concatenation of plays,
-// oldest run first, each play eight length-prefixed fields as the store's
-// records hold theirs (a 4-byte little-endian length, then the bytes):
+// A pending file is the plain concatenation of one run's plays, each eight
+// length-prefixed fields as the store's records hold theirs (a 4-byte
+// little-endian length, then the bytes):
 //
 //   run        the recording run's clock, UTC seconds, in decimal; the plays
-//              of one run follow each other and share it
+//              of one run share it
 //   start      UTC seconds in decimal, or empty when the cell had no time
 //   time cell  as read
 //   artist     as read
@@ -26,16 +27,18 @@
 
 #include "store/history_database.h"
 
-constexpr const char* kHistoryPendingFileName = "history.pending";
 // Longest a run waits for another run's write to the history.
 constexpr std::chrono::milliseconds kHistoryWait{2000};
 
 // Records the pending runs and then `plays` into the database in
-// `directory`, and empties the pending file. When the database cannot be
-// written, `plays` are added to the pending file instead and the result is
-// false; the database is then left as it was. With no plays and nothing
-// pending nothing is done, and no database is created.
+// `directory`, and removes the pending files it took in. When the database
+// cannot be written, `plays` go into a pending file of their own instead and
+// the result is false; the database is then left as it was. With no plays
+// and nothing pending nothing is done, and no database is created.
 bool recordHistory(const std::string& directory, const PlaySource& plays);
+
+// Whether runs have left plays pending beside the database in `directory`.
+bool historyPending(const std::string& directory);
 
 // The database's path in `directory`.
 std::string historyDatabasePath(const std::string& directory);

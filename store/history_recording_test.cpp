@@ -58,13 +58,13 @@ TEST(HistoryRecordingTest, SongsThatFindTheDatabaseLockedAreRecordedByTheNextRun
     const std::vector<HistoryPlay> second = {play(kMorning + kHour, "B", kMorning + kHour),
                                              play(kMorning, "A", kMorning + kHour)};
     EXPECT_FALSE(recordHistory(dir.path(), playsOf(second)));
-    EXPECT_TRUE(fileExists(dir.file(kHistoryPendingFileName)));
+    EXPECT_TRUE(historyPending(dir.path()));
   }
   // The pending run comes first, so its own songs leave no gap; the new
   // run's songs begin after hours nobody watched.
   const std::vector<HistoryPlay> third = {play(kMorning + 5 * kHour, "C", kMorning + 5 * kHour)};
   EXPECT_TRUE(recordHistory(dir.path(), playsOf(third)));
-  EXPECT_FALSE(fileExists(dir.file(kHistoryPendingFileName)));
+  EXPECT_FALSE(historyPending(dir.path()));
   EXPECT_EQ(artistsIn(dir.path()), std::vector<std::string>({"A", "B", "gap", "C"}));
 }
 

@@ -97,7 +97,6 @@ class HistoryRunTest : public CheckedRunTest {
   }
 
   std::string databasePath() const { return dir.file(kHistoryFileName); }
-  std::string pendingPath() const { return dir.file(kHistoryPendingFileName); }
 
   const ZoneScope berlin{"Europe/Berlin"};
   const std::int64_t minute = currentMinute();
@@ -177,12 +176,12 @@ class HistoryFaultTest : public HistoryRunTest {
     EXPECT_EQ(result.exitCode, 0) << fault.name;
     fault.undo();
     EXPECT_EQ(readFile(databasePath()), before) << fault.name << ": the history was changed";
-    EXPECT_TRUE(fileExists(pendingPath())) << fault.name;
+    EXPECT_TRUE(historyPending(dir.path())) << fault.name;
 
     showRows({kD, kC, kB});
     runBoth({}, fault.name);
     EXPECT_EQ(history(), line(kA) + line(kB) + line(kC) + line(kD)) << fault.name;
-    EXPECT_FALSE(fileExists(pendingPath())) << fault.name;
+    EXPECT_FALSE(historyPending(dir.path())) << fault.name;
   }
 };
 

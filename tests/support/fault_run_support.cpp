@@ -24,6 +24,16 @@ bool builtWithAddressSanitizer() {
 #endif
 }
 
+bool canRunAsNobody() {
+  if (::geteuid() != 0) return false;
+  ProcessOptions quick;
+  quick.timeoutSeconds = 10;
+  return runProcess("setpriv", {"--version"}, quick).exitCode == 0;
+}
+
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+
 std::string repeated(const std::string& unit, std::size_t totalBytes) {
   std::string text;
   text.reserve(totalBytes + unit.size());
@@ -34,8 +44,8 @@ std::string repeated(const std::string& unit, std::size_t totalBytes) {
 std::vector<std::string> withoutHistoryFiles(const std::vector<std::string>& names) {
   std::vector<std::string> others;
   for (const std::string& name : names) {
-    // The database, SQLite's journal files beside it, and the pending songs.
-    if (name.rfind(kHistoryFileName, 0) != 0 && name != kHistoryPendingFileName) {
+    // The database, SQLite's journal files and the pending songs beside it.
+    if (name.rfind(kHistoryFileName, 0) != 0) {
       others.push_back(name);
     }
   }

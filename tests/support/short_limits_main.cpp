@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv) {
   using std::chrono::milliseconds;
-  setFetchTimeLimitsForTesting({milliseconds(VANTIRO_SHORT_CONNECT_MS),
-                                milliseconds(VANTIRO_SHORT_IDLE_MS),
-                                milliseconds(VANTIRO_SHORT_FETCH_MS)});
+  setFetchTimeLimitsForTesting(
+      {milliseconds(VANTIRO_SHORT_CONNECT_MS), milliseconds(VANTIRO_SHORT_IDLE_MS),
+       milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)});
   return runProgram(argc, argv);
 }
