@@ -3,13 +3,11 @@
 #include <boost/filesystem/path.hpp>
 #include <iostream>
 
-#include "app/entry_output.h"
-#include "app/json_output.h"
 #include "app/keywords.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "app/run_report.h"
 #include "app/usage.h"
-#include "app/utf8_output.h"
 #include "platform/executable_path.h"
 #include "platform/standard_output.h"
 #include "store/playlist_store.h"
@@ -17,23 +15,18 @@
 namespace {
 
 int takePath(int argc, char** argv, PlaylistStore& store) {
-  switch (parseKeywords(argc, argv, outputSettings)) {
-    case ProgramPath::usage:
-      printUsage();
-      return -1;
-    case ProgramPath::list:
-      if (outputSettings.json) {
-        listEntriesJson(std::cout, store);
-      } else if (outputSettings.utf8) {
-        listEntriesUtf8(std::cout, store);
-      } else {
-        listEntries(std::cout, store);
-      }
-      return 0;
-    case ProgramPath::run:
-      break;
+  const ProgramPath path = parseKeywords(argc, argv, outputSettings);
+  if (path == ProgramPath::usage) {
+    printUsage();
+    return -1;
   }
-  const ScrapeOutcome outcome = runReport(store);
+  // The one place the form is chosen; everything after calls its functions.
+  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
+  if (path == ProgramPath::list) {
+    format.list(std::cout, store);
+    return 0;
+  }
+  const ScrapeOutcome outcome = runReport(store, format);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
 }
