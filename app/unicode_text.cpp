@@ -85,10 +85,9 @@ char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length)
 
 const NamedReference* findNamedReference(std::string_view name) {
   const NamedReference* end = kNamedReferences + kNamedReferenceCount;
-  const NamedReference* found =
-      std::lower_bound(kNamedReferences, end, name, [](const NamedReference& r, std::string_view n) {
-        return std::string_view(r.name) < n;
-      });
+  const NamedReference* found = std::lower_bound(
+      kNamedReferences, end, name,
+      [](const NamedReference& r, std::string_view n) { return std::string_view(r.name) < n; });
   return found != end && std::string_view(found->name) == name ? found : nullptr;
 }
 
