@@ -37,7 +37,8 @@ void checkMarkup(const std::string& markup) {
   check(markup.find_first_of("<>") == std::string::npos);
   for (std::size_t at = markup.find('&'); at != std::string::npos; at = markup.find('&', at + 1)) {
     bool known = false;
-    for (const char* escape : kEscapes) known = known || markup.compare(at, std::strlen(escape), escape) == 0;
+    for (const char* escape : kEscapes)
+      known = known || markup.compare(at, std::strlen(escape), escape) == 0;
     check(known);
   }
 }
