@@ -94,7 +94,8 @@ TEST_F(OutputFormsTest, EveryFormPrintsItsBytes) {
       // and a combining mark none.
       {{"utf8", "width", "20"},
        "Fr\xC3\xBChschicht mit J\xC3\xB6r\xE2\x80\xA6\n07:30  kid \"q\" -- t\xE2\x80\xA6\n"
-       "07:26  zo\xC3\xAB\xEF\xBF\xBD[31m -- \xE2\x80\xA6\n07:22  bjo\xCC\x88rk -- caf\xE2\x80\xA6"},
+       "07:26  zo\xC3\xAB\xEF\xBF\xBD[31m -- \xE2\x80\xA6\n07:22  bjo\xCC\x88rk -- "
+       "caf\xE2\x80\xA6"},
       {{"utf8", "notitle", "showitems", "2", "width", "23"},
        "07:30  kid \"q\" -- tom \xE2\x80\xA6\n"
        "07:26  zo\xC3\xAB\xEF\xBF\xBD[31m -- \xE6\x9D\xB1\xE2\x80\xA6"},
@@ -152,7 +153,8 @@ TEST_F(OutputFormsTest, EveryFormPrintsItsBytes) {
        "\"connection-failed\"}\n",
        true},
       {{"csv", "showitems", "1"},
-       "time,artist,title\r\n07:30,\"kid \"\"q\"\"\",tom & jerry's <theme>\r\n", true},
+       "time,artist,title\r\n07:30,\"kid \"\"q\"\"\",tom & jerry's <theme>\r\n",
+       true},
   };
   // The first run records the station's songs; every case sees the same three.
   ASSERT_EQ(runAt(station.host(), {"notitle", "showitems", "0"}).exitCode, 0);
@@ -220,8 +222,8 @@ TEST_F(OutputFormsTest, EveryKindOfAnswerHasItsStatusAndStrictExitsWithOneForAll
     EXPECT_EQ(json.exitCode, 0) << c.name;
     EXPECT_NE(json.output.find("\"status\": \"" + c.status + "\""), std::string::npos)
         << c.name << ": " << json.output;
-    EXPECT_NE(waybar.output.find("\"class\": \"" + waybarClass + "\", \"alt\": \"" +
-                                 waybarClass + "\"}\n"),
+    EXPECT_NE(waybar.output.find("\"class\": \"" + waybarClass + "\", \"alt\": \"" + waybarClass +
+                                 "\"}\n"),
               std::string::npos)
         << c.name << ": " << waybar.output;
     EXPECT_EQ(waybarCheck(waybar.output), "ok\n") << c.name;
