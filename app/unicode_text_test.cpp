@@ -11,9 +11,15 @@ TEST(UnicodeText, Utf8BytesOfCodePointsAndBack) {
     char32_t point;
     const char* bytes;
   } cases[] = {
-      {0x41, "A"},           {0x7F, "\x7F"},         {0xE9, "\xC3\xA9"},
-      {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"}, {0x263A, "\xE2\x98\xBA"},
-      {0xFFFD, "\xEF\xBF\xBD"}, {0x1F3B5, "\xF0\x9F\x8E\xB5"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0xE9, "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x263A, "\xE2\x98\xBA"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0x1F3B5, "\xF0\x9F\x8E\xB5"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -33,9 +39,19 @@ TEST(UnicodeText, Utf8BytesOfCodePointsAndBack) {
 
 TEST(UnicodeText, InvalidUtf8IsOneReplacementByteAtATime) {
   const char* const invalid[] = {
-      "\x80",             "\xBF",         "\xC0\x80",     "\xC1\xBF",  "\xE0\x80\x80",
-      "\xED\xA0\x80",     "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-      "\xFF",             "\xC3",         "\xE2\x98",     "\xC3\x41",
+      "\x80",
+      "\xBF",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\x80\x80",
+      "\xED\xA0\x80",
+      "\xF0\x80\x80\x80",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\xC3",
+      "\xE2\x98",
+      "\xC3\x41",
   };
   for (const char* text : invalid) {
     std::size_t length = 0;
@@ -53,16 +69,16 @@ TEST(UnicodeText, CaseWidthAndControlsByTheUnicodeTables) {
     bool control;
   } cases[] = {
       {'A', 'a', 'A', 1, false},
-      {0x0391, 0x03B1, 0x0391, 1, false},    // Greek capital alpha
-      {0x0436, 0x0436, 0x0416, 1, false},    // Cyrillic small zhe
-      {0x10400, 0x10428, 0x10400, 1, false}, // Deseret, beyond the first plane
-      {0x00DF, 0x00DF, 0x00DF, 1, false},    // sharp s: no simple upper case
-      {0x0308, 0x0308, 0x0308, 0, false},    // combining diaeresis
-      {0x20DD, 0x20DD, 0x20DD, 0, false},    // combining enclosing circle
-      {0x200B, 0x200B, 0x200B, 0, false},    // zero width space (a format character)
-      {0x6771, 0x6771, 0x6771, 2, false},    // CJK ideograph
-      {0xFF21, 0xFF41, 0xFF21, 2, false},    // fullwidth A
-      {0x1F3B5, 0x1F3B5, 0x1F3B5, 2, false}, // musical note emoji
+      {0x0391, 0x03B1, 0x0391, 1, false},     // Greek capital alpha
+      {0x0436, 0x0436, 0x0416, 1, false},     // Cyrillic small zhe
+      {0x10400, 0x10428, 0x10400, 1, false},  // Deseret, beyond the first plane
+      {0x00DF, 0x00DF, 0x00DF, 1, false},     // sharp s: no simple upper case
+      {0x0308, 0x0308, 0x0308, 0, false},     // combining diaeresis
+      {0x20DD, 0x20DD, 0x20DD, 0, false},     // combining enclosing circle
+      {0x200B, 0x200B, 0x200B, 0, false},     // zero width space (a format character)
+      {0x6771, 0x6771, 0x6771, 2, false},     // CJK ideograph
+      {0xFF21, 0xFF41, 0xFF21, 2, false},     // fullwidth A
+      {0x1F3B5, 0x1F3B5, 0x1F3B5, 2, false},  // musical note emoji
       {0x263A, 0x263A, 0x263A, 1, false},
       {'\t', '\t', '\t', 1, false},
       {0x1B, 0x1B, 0x1B, 1, true},
