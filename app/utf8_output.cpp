@@ -31,18 +31,30 @@ std::string encode(const std::u32string& points, std::int32_t mode, ControlChara
   return result;
 }
 
+// Whether every byte of `text` prints as its own Windows-1252 character: no
+// reference to decode, and no control character to replace.
+bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '&') return false;
+    if (controls == ControlCharacters::replaced && isControlCharacter(ansiCodePoint(byte))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string utf8Text(const std::string& text, ControlCharacters controls) {
-  // Without a reference every byte is its own character.
-  if (controls == ControlCharacters::kept && text.find('&') == std::string::npos) {
-    return ansiToUtf8(text);
-  }
+  if (printsAsItsBytes(text, controls)) return ansiToUtf8(text);
   return encode(decodeCharacterReferences(text), 0, controls);
 }
 
 std::string convertTextUtf8(const std::string& text, ControlCharacters controls) {
   const std::int32_t mode = outputSettings.convertMode;
+  // Every character is one of Windows-1252's, which keep today's case mapping.
+  if (printsAsItsBytes(text, controls)) return ansiToUtf8(convertCase(text));
   // The backslash rule reads the text as the station wrote it, so "&#92;" is
   // a backslash of the song's own; case comes after decoding, so "&amp;" is
   // never upper-cased into "&AMP;" before it is read.
