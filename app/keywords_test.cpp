@@ -20,6 +20,13 @@ Parsed parse(std::vector<const char*> words) {
   return parsed;
 }
 
+// The words of a command line, each in brackets, for a failure message.
+std::string labelOf(const std::vector<const char*>& words) {
+  std::string label;
+  for (const char* word : words) label += std::string("[") + word + "]";
+  return label;
+}
+
 TEST(Keywords, DefaultsWithoutArguments) {
   const Parsed parsed = parse({});
   EXPECT_EQ(parsed.path, ProgramPath::run);
@@ -75,8 +82,7 @@ TEST(Keywords, PathsAndSettings) {
       {{"convert"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     EXPECT_EQ(parsed.settings.showTitle, c.showTitle) << label;
@@ -163,8 +169,7 @@ TEST(Keywords, WidthTakesColumnsFromOneToAThousand) {
       {{"WIDTH", "5"}, ProgramPath::usage, 0},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
@@ -204,8 +209,7 @@ TEST(Keywords, StationTakesAHostNameOrAddressAndAPort) {
       {{"station", "[::1]:80"}, ProgramPath::usage, ""},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
