@@ -12,7 +12,7 @@ constexpr ControlCharacters kQuoted = ControlCharacters::kept;
 
 void printRecord(std::ostream& out, const std::string& time, const std::string& artist,
                  const std::string& title) {
-  out << csvField(time) << ',' << csvField(artist) << ',' << csvField(title) << kCsvLineEnd
+  out << csvField(time) + ',' + csvField(artist) + ',' + csvField(title) + kCsvLineEnd
       << std::flush;
 }
 

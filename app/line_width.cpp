@@ -1,5 +1,7 @@
 #include "app/line_width.h"
 
+#include <utility>
+
 #include "app/unicode_text.h"
 
 namespace {
@@ -40,10 +42,10 @@ Piece pieceAt(const std::string& line, std::size_t at, bool utf8) {
   return {length, static_cast<std::uint32_t>(columnWidth(point))};
 }
 
-std::string fitLine(const std::string& line, std::uint32_t columns, bool utf8) {
-  if (columns == kNoLineWidth) return line;
+// Taken by value: a line that fits, the usual case, is handed back without a copy.
+std::string fitLine(std::string line, std::uint32_t columns, bool utf8) {
   // A line whose bytes fit has no more columns than bytes.
-  if (line.size() <= columns) return line;
+  if (columns == kNoLineWidth || line.size() <= columns) return line;
   std::uint32_t total = 0;
   for (std::size_t at = 0; at < line.size() && total <= columns;) {
     const Piece piece = pieceAt(line, at, utf8);
@@ -67,15 +69,16 @@ std::string fitLine(const std::string& line, std::uint32_t columns, bool utf8) {
     used += piece.columns;
     kept += piece.length;
   }
-  return line.substr(0, kept) + ellipsis;
+  line.resize(kept);
+  return line + ellipsis;
 }
 
 }  // namespace
 
-std::string fitConsoleLine(const std::string& line, std::uint32_t columns) {
-  return fitLine(line, columns, false);
+std::string fitConsoleLine(std::string line, std::uint32_t columns) {
+  return fitLine(std::move(line), columns, false);
 }
 
-std::string fitUtf8Line(const std::string& line, std::uint32_t columns) {
-  return fitLine(line, columns, true);
+std::string fitUtf8Line(std::string line, std::uint32_t columns) {
+  return fitLine(std::move(line), columns, true);
 }
