@@ -32,13 +32,13 @@ bool isAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Appends to `out` what the reference whose "&" is at `amp` stands for, and
-// gives the position after its ";"; 0 when there is no decodable reference
-// there (a reference never ends at 0).
-std::size_t decodeAt(const std::string& text, std::size_t amp, std::u32string& out) {
+}  // namespace
+
+std::size_t decodeReferenceAt(const std::string& text, std::size_t amp, char32_t& first,
+                              char32_t& second) {
   std::size_t at = amp + 1;
-  char32_t first = kNoCharacter;
-  char32_t second = kNoCharacter;
+  first = kNoCharacter;
+  second = kNoCharacter;
   if (at < text.size() && text[at] == '#') {
     ++at;
     int base = 10;
@@ -66,12 +66,8 @@ std::size_t decodeAt(const std::string& text, std::size_t amp, std::u32string& o
     second = named->second;
   }
   if (at >= text.size() || text[at] != ';') return 0;
-  out.push_back(first);
-  if (second != kNoCharacter) out.push_back(second);
   return at + 1;
 }
-
-}  // namespace
 
 std::u32string decodeCharacterReferences(const std::string& text) {
   std::u32string result;
@@ -79,8 +75,12 @@ std::u32string decodeCharacterReferences(const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
     if (text[at] == '&') {
-      const std::size_t end = decodeAt(text, at, result);
+      char32_t first = kNoCharacter;
+      char32_t second = kNoCharacter;
+      const std::size_t end = decodeReferenceAt(text, at, first, second);
       if (end != 0) {
+        result.push_back(first);
+        if (second != kNoCharacter) result.push_back(second);
         at = end;
         continue;
       }

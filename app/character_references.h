@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // `text`, a Windows-1252 text from the station's pages or the store, as code
@@ -12,3 +13,9 @@
 // stay as written. Every other byte is its Windows-1252 character. One pass:
 // "&amp;amp;" gives "&amp;".
 std::u32string decodeCharacterReferences(const std::string& text);
+
+// The reference whose "&" is at `amp` of `text`, as decodeCharacterReferences
+// reads it: its characters in `first` and `second` (0 when there is one), and
+// the position after its ";". 0 when no decodable reference begins there.
+std::size_t decodeReferenceAt(const std::string& text, std::size_t amp, char32_t& first,
+                              char32_t& second);

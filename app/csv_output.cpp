@@ -12,14 +12,21 @@ constexpr ControlCharacters kQuoted = ControlCharacters::kept;
 
 void printRecord(std::ostream& out, const std::string& time, const std::string& artist,
                  const std::string& title) {
-  out << csvField(time) + ',' + csvField(artist) + ',' + csvField(title) + kCsvLineEnd
-      << std::flush;
+  std::string record = csvField(time);
+  record += ',';
+  record += csvField(artist);
+  record += ',';
+  record += csvField(title);
+  record += kCsvLineEnd;
+  out << record << std::flush;
 }
 
 }  // namespace
 
 std::string csvField(const std::string& utf8) {
-  if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
+  bool quoted = false;
+  for (const char c : utf8) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quoted) return utf8;
   std::string field = "\"";
   for (const char c : utf8) {
     if (c == '"') field += '"';

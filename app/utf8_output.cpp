@@ -18,15 +18,33 @@ char32_t convertCodePoint(char32_t point, std::int32_t mode) {
   return mode == 1 ? simpleLowerCase(point) : simpleUpperCase(point);
 }
 
-std::string encode(const std::u32string& points, std::int32_t mode, ControlCharacters controls) {
+// One character of a page or the store as the form prints it.
+void appendShown(std::string& result, char32_t point, std::int32_t mode,
+                 ControlCharacters controls) {
+  point = convertCodePoint(point, mode);
+  if (controls == ControlCharacters::replaced && isControlCharacter(point)) {
+    point = kReplacementCharacter;
+  }
+  appendUtf8(result, point);
+}
+
+// `text` decoded (decodeCharacterReferences), converted and in UTF-8, without
+// holding the code points anywhere in between.
+std::string encode(const std::string& text, std::int32_t mode, ControlCharacters controls) {
   std::string result;
-  result.reserve(points.size() + points.size() / 2);
-  for (char32_t point : points) {
-    point = convertCodePoint(point, mode);
-    if (controls == ControlCharacters::replaced && isControlCharacter(point)) {
-      point = kReplacementCharacter;
+  result.reserve(text.size() + text.size() / 2);
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t first = 0;
+    char32_t second = 0;
+    const std::size_t end = text[at] == '&' ? decodeReferenceAt(text, at, first, second) : 0;
+    if (end == 0) {
+      appendShown(result, ansiCodePoint(static_cast<unsigned char>(text[at])), mode, controls);
+      ++at;
+      continue;
     }
-    appendUtf8(result, point);
+    appendShown(result, first, mode, controls);
+    if (second != 0) appendShown(result, second, mode, controls);
+    at = end;
   }
   return result;
 }
@@ -48,7 +66,7 @@ bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
 
 std::string utf8Text(const std::string& text, ControlCharacters controls) {
   if (printsAsItsBytes(text, controls)) return ansiToUtf8(text);
-  return encode(decodeCharacterReferences(text), 0, controls);
+  return encode(text, 0, controls);
 }
 
 std::string convertTextUtf8(const std::string& text, ControlCharacters controls) {
@@ -59,7 +77,7 @@ std::string convertTextUtf8(const std::string& text, ControlCharacters controls)
   // a backslash of the song's own; case comes after decoding, so "&amp;" is
   // never upper-cased into "&AMP;" before it is read.
   const std::string unescaped = mode == 0 ? text : removeEscapingBackslashes(text);
-  return encode(decodeCharacterReferences(unescaped), mode, controls);
+  return encode(unescaped, mode, controls);
 }
 
 std::string formatEntryUtf8(const PlaylistEntry& entry) {
@@ -70,6 +88,11 @@ std::string formatEntryUtf8(const PlaylistEntry& entry) {
 
 std::string formatListLineUtf8(const PlaylistEntry& entry) {
   constexpr ControlCharacters kShown = ControlCharacters::replaced;
-  return utf8Text(entry.time, kShown) + " ** " + utf8Text(entry.artist, kShown) + " ** " +
-         utf8Text(entry.title, kShown);
+  // Grown in place: a million list lines make no temporary joins.
+  std::string line = utf8Text(entry.time, kShown);
+  line += " ** ";
+  line += utf8Text(entry.artist, kShown);
+  line += " ** ";
+  line += utf8Text(entry.title, kShown);
+  return line;
 }
