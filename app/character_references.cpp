@@ -11,7 +11,7 @@ char32_t characterOfNumber(char32_t number) {
   // 128-159 name no Unicode character worth having; browsers read them as the
   // Windows-1252 bytes of that number, and so does this.
   if (number >= 0x80 && number <= 0x9F) return ansiCodePoint(static_cast<unsigned char>(number));
-  if (number == 0 || number > kLastCodePoint || (number >= 0xD800 && number <= 0xDFFF)) {
+  if (number == 0 || number > kLastCodePoint || isSurrogate(number)) {
     return kReplacementCharacter;
   }
   return number;

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr char32_t kFirstSurrogate = 0xD800;
-constexpr char32_t kLastSurrogate = 0xDFFF;
-
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 char32_t mapped(const CaseMapping* table, std::size_t count, char32_t point) {
@@ -26,7 +23,7 @@ bool inRanges(const CodePointRange* ranges, std::size_t count, char32_t point) {
 }  // namespace
 
 void appendUtf8(std::string& text, char32_t point) {
-  if (point > kLastCodePoint || (point >= kFirstSurrogate && point <= kLastSurrogate)) {
+  if (point > kLastCodePoint || isSurrogate(point)) {
     point = kReplacementCharacter;
   }
   if (point < 0x80) {
@@ -75,8 +72,7 @@ char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length)
     point = (point << 6) | (byte & 0x3F);
   }
   // Overlong forms, surrogates and numbers past U+10FFFF are no characters.
-  if (point < lowest || point > kLastCodePoint ||
-      (point >= kFirstSurrogate && point <= kLastSurrogate)) {
+  if (point < lowest || point > kLastCodePoint || isSurrogate(point)) {
     return kReplacementCharacter;
   }
   length = count;

@@ -10,6 +10,9 @@
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
+// The halves of UTF-16's pairs, which are no characters of their own.
+constexpr bool isSurrogate(char32_t point) { return point >= 0xD800 && point <= 0xDFFF; }
+
 // Appends the UTF-8 bytes of `point`; a surrogate or a number beyond
 // U+10FFFF is appended as U+FFFD, so the result stays valid UTF-8.
 void appendUtf8(std::string& text, char32_t point);
