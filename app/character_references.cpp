@@ -68,26 +68,3 @@ std::size_t decodeReferenceAt(const std::string& text, std::size_t amp, char32_t
   if (at >= text.size() || text[at] != ';') return 0;
   return at + 1;
 }
-
-std::u32string decodeCharacterReferences(const std::string& text) {
-  std::u32string result;
-  result.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == '&') {
-      char32_t first = kNoCharacter;
-      char32_t second = kNoCharacter;
-      const std::size_t end = decodeReferenceAt(text, at, first, second);
-      if (end != 0) {
-        result.push_back(first);
-        if (second != kNoCharacter) result.push_back(second);
-        at = end;
-        continue;
-      }
-      // Kept as written; the next "&" may still begin a reference.
-    }
-    result.push_back(ansiCodePoint(static_cast<unsigned char>(text[at])));
-    ++at;
-  }
-  return result;
-}

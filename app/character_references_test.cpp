@@ -9,15 +9,18 @@
 #include <string>
 
 #include "app/unicode_text.h"
+#include "app/utf8_output.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/run_process.h"
 
 namespace {
 
-// The decoded text in UTF-8, to compare with readable literals.
-std::string decodedUtf8(const std::string& text) {
+// The text with its references decoded, in UTF-8, as the UTF-8 forms read it.
+std::string decodedUtf8(const std::string& text) { return utf8Text(text, ControlCharacters::kept); }
+
+std::string utf8Of(const std::u32string& points) {
   std::string utf8;
-  for (const char32_t point : decodeCharacterReferences(text)) appendUtf8(utf8, point);
+  for (const char32_t point : points) appendUtf8(utf8, point);
   return utf8;
 }
 
@@ -71,6 +74,37 @@ TEST(CharacterReferences, DecodesEveryValidReferenceAndKeepsTheRest) {
   }
 }
 
+TEST(CharacterReferences, AReferenceGivesItsCharactersAndWhereItEnds) {
+  struct Case {
+    const char* text;
+    std::size_t amp;
+    std::size_t end;  // 0: not decodable
+    char32_t first;
+    char32_t second;
+  } cases[] = {
+      {"&amp;", 0, 5, U'&', 0},
+      {"x&eacute;y", 1, 9, 0xE9, 0},
+      {"&NotEqualTilde;", 0, 15, 0x2242, 0x0338},
+      {"&#x1F3B5;!", 0, 9, 0x1F3B5, 0},
+      {"&#150;", 0, 6, 0x2013, 0},
+      {"&#0;", 0, 4, kReplacementCharacter, 0},
+      {"&amp", 0, 0, 0, 0},
+      {"&bogus;", 0, 0, 0, 0},
+      {"&#;", 0, 0, 0, 0},
+      {"a & b", 2, 0, 0, 0},
+      {"&", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    char32_t first = 1;
+    char32_t second = 1;
+    EXPECT_EQ(decodeReferenceAt(c.text, c.amp, first, second), c.end) << c.text;
+    if (c.end != 0) {
+      EXPECT_EQ(first, c.first) << c.text;
+      EXPECT_EQ(second, c.second) << c.text;
+    }
+  }
+}
+
 // The Unicode code point of one Windows-1252 byte as glibc's iconv says, or 0
 // when it rejects the byte.
 unsigned long iconvCodePoint(unsigned byte) {
@@ -93,10 +127,10 @@ TEST(CharacterReferences, EveryHighByteAndItsNumericReferenceGiveItsCharacter) {
     char hexadecimal[32];
     std::snprintf(decimal, sizeof decimal, "&#%lu;", point);
     std::snprintf(hexadecimal, sizeof hexadecimal, "&#x%lX;", point);
-    const std::u32string want(1, static_cast<char32_t>(point));
-    EXPECT_EQ(decodeCharacterReferences(decimal), want) << decimal;
-    EXPECT_EQ(decodeCharacterReferences(hexadecimal), want) << hexadecimal;
-    EXPECT_EQ(decodeCharacterReferences(std::string(1, static_cast<char>(byte))), want) << byte;
+    const std::string want = utf8Of(std::u32string(1, static_cast<char32_t>(point)));
+    EXPECT_EQ(decodedUtf8(decimal), want) << decimal;
+    EXPECT_EQ(decodedUtf8(hexadecimal), want) << hexadecimal;
+    EXPECT_EQ(decodedUtf8(std::string(1, static_cast<char>(byte))), want) << byte;
   }
 }
 
@@ -116,8 +150,7 @@ TEST(CharacterReferences, EveryNameOfTheHtmlListDecodesToItsCharacters) {
     const std::string reference = "&" + name;
     // A name without its ";" is never a reference here.
     if (name.back() != ';') {
-      EXPECT_EQ(decodeCharacterReferences(reference + "x").size(), reference.size() + 1)
-          << reference;
+      EXPECT_EQ(decodedUtf8(reference + "x"), reference + "x") << reference;
       continue;
     }
     std::u32string want;
@@ -125,7 +158,7 @@ TEST(CharacterReferences, EveryNameOfTheHtmlListDecodesToItsCharacters) {
     for (std::string point; std::getline(each, point, ',');) {
       want.push_back(static_cast<char32_t>(std::stoul(point, nullptr, 16)));
     }
-    EXPECT_EQ(decodeCharacterReferences(reference), want) << reference;
+    EXPECT_EQ(decodedUtf8(reference), utf8Of(want)) << reference;
   }
 }
 

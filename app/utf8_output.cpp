@@ -28,8 +28,8 @@ void appendShown(std::string& result, char32_t point, std::int32_t mode,
   appendUtf8(result, point);
 }
 
-// `text` decoded (decodeCharacterReferences), converted and in UTF-8, without
-// holding the code points anywhere in between.
+// `text` with its references decoded (one pass: "&amp;amp;" gives "&amp;"),
+// converted and in UTF-8, without holding the code points anywhere between.
 std::string encode(const std::string& text, std::int32_t mode, ControlCharacters controls) {
   std::string result;
   result.reserve(text.size() + text.size() / 2);
