@@ -3,13 +3,11 @@
 #include <boost/filesystem/path.hpp>
 #include <iostream>
 
-#include "app/entry_output.h"
-#include "app/json_output.h"
 #include "app/keywords.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "app/run_report.h"
 #include "app/usage.h"
-#include "app/utf8_output.h"
 #include "http/http_client.h"
 #include "platform/executable_path.h"
 #include "platform/standard_output.h"
@@ -45,7 +43,8 @@ StoreLocation storeLocation() {
 // run, whose save also takes in the songs earlier runs left pending.
 int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_point runDeadline,
              bool& ranStation) {
-  switch (parseKeywords(argc, argv, outputSettings)) {
+  const ProgramPath path = parseKeywords(argc, argv, outputSettings);
+  switch (path) {
     case ProgramPath::usage:
       printUsage();
       return -1;
@@ -56,19 +55,17 @@ int takePath(int argc, char** argv, PlaylistStore& store, SteadyClock::time_poin
       printVersion();
       return 0;
     case ProgramPath::list:
-      if (outputSettings.json) {
-        listEntriesJson(std::cout, store);
-      } else if (outputSettings.utf8) {
-        listEntriesUtf8(std::cout, store);
-      } else {
-        listEntries(std::cout, store);
-      }
-      return 0;
     case ProgramPath::run:
       break;
   }
+  // The one place the form is chosen; everything after calls its functions.
+  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
+  if (path == ProgramPath::list) {
+    format.list(std::cout, store);
+    return 0;
+  }
   ranStation = true;
-  const ScrapeOutcome outcome = runReport(store, runDeadline);
+  const ScrapeOutcome outcome = runReport(store, format, runDeadline);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
 }

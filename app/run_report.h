@@ -17,11 +17,16 @@ struct ScrapeReport {
   ScrapeOutcome outcome;
 };
 
-// Scrapes the station's pages into the store, then prints the title line (if
-// enabled) and the most recent entries to standard output, or the JSON
-// report. Returns normally whatever the scraping did, and tells how it ended.
-// No fetch goes on past `runDeadline`.
-ScrapeOutcome runReport(PlaylistStore& store, SteadyClock::time_point runDeadline = kNoRunDeadline);
+struct OutputFormat;
+
+// Scrapes the station's pages into the store, then prints the report in
+// `format` to standard output (the title line if enabled and the most recent
+// entries, or the form's own layout). Returns normally whatever the scraping
+// did, and tells how it ended: a failure first, then a page answered badly,
+// then a playlist page that was not recognised. No fetch goes on past
+// `runDeadline`.
+ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
+                        SteadyClock::time_point runDeadline = kNoRunDeadline);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

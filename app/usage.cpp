@@ -43,7 +43,11 @@ struct KeywordLine {
 constexpr KeywordLine kFurtherKeywords[] = {
     {"utf8", "print in UTF-8, with HTML character references decoded"},
     {"json", "print the run, or with list the store, as one line of JSON"},
-    {"strict", "exit with 1 when the station's pages could not be read"},
+    {"waybar", "print one JSON object for a status bar such as Waybar"},
+    {"csv", "print comma-separated values with a header line"},
+    {"oem", "print the console code pages whatever the locale says"},
+    {"width n", "cut printed lines to n terminal columns (1 to 1000)"},
+    {"strict", "exit with 1 when the status is not ok or a save failed"},
     {"station host", "ask this web host (name[:port]) instead of the built-in one"},
     {"--help, -h", "print this text and exit"},
     {"--version, -V", "print the program's name and version and exit"},
