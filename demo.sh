@@ -3,8 +3,8 @@
 # internet. Installs missing Debian packages, builds the program and the
 # simulator, points every run at the simulator with `station`, and shows a
 # first run that records songs, a second that records none, a live-mix run,
-# `list`, a run without a station, and a `utf8` and a `json` run for a show and
-# songs with umlauts and HTML character references. Usage: ./demo.sh
+# `list`, a run without a station, and a `utf8`, a `json` and a `waybar` run for
+# a show and songs with umlauts and HTML character references. Usage: ./demo.sh
 # The simulated station listens on loopback port 18481, or on any free port
 # when that one is taken; VANTIRO_DEMO_PORT=N ./demo.sh insists on port N.
 set -euo pipefail
@@ -85,23 +85,13 @@ store_state() {
 
 # Every run names the station with `station` ($station stays set after the
 # station stopped, for the run that finds none there).
-# The program prints in the console's code page 850; shown here in UTF-8.
+# The demo's locale is UTF-8, so the program prints UTF-8 itself: shown as it is.
 run() {
   local output shown=""
   if [ $# -gt 0 ]; then shown="$(printf ' %q' "$@")"; fi
   echo
   echo "\$ VantiroPlaylist$shown"
-  output="$("$work/VantiroPlaylist" "$@" | iconv -f CP850 -t UTF-8)"
-  printf '%s\n' "$output"
-  store_state
-}
-
-# utf8 and json print UTF-8 themselves: shown as they are.
-run_utf8() {
-  local output
-  echo
-  echo "\$ VantiroPlaylist$(printf ' %q' "$@")"
-  output="$("$work/VantiroPlaylist" "$@")"
+  output="$(LC_ALL=C.UTF-8 "$work/VantiroPlaylist" "$@")"
   printf '%s\n' "$output"
   store_state
 }
@@ -130,6 +120,7 @@ run station "$station" showitems 1
 echo
 echo "== a show and songs with umlauts and character references such as &amp;"
 start_station references station
-run_utf8 station "$station" utf8
-run_utf8 station "$station" json showitems 2
+run station "$station" utf8
+run station "$station" json showitems 2
+run station "$station" waybar width 40 pattern "%a - %s"
 stop_station

@@ -3,9 +3,8 @@
 #include "app/output_settings.h"
 #include "platform/code_page.h"
 
-namespace {
-
-char convertByte(char byte, std::int32_t mode) {
+char convertAnsiByte(char byte, std::int32_t mode) {
+  if (mode == 0) return byte;
   const unsigned char value = static_cast<unsigned char>(byte);
   if (mode == 1) {
     // The umlauts are named here because they are the ones the station uses.
@@ -34,15 +33,13 @@ char convertByte(char byte, std::int32_t mode) {
   }
 }
 
-}  // namespace
-
 std::string convertText(const std::string& text) {
   std::string result = convertCase(text);
   ansiToOem(result);
   return result;
 }
 
-std::string withoutEscapes(const std::string& text) {
+std::string removeEscapingBackslashes(const std::string& text) {
   std::string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -60,8 +57,8 @@ std::string withoutEscapes(const std::string& text) {
 std::string convertCase(const std::string& text) {
   const std::int32_t mode = outputSettings.convertMode;
   if (mode == 0) return text;
-  std::string result = withoutEscapes(text);
-  for (char& byte : result) byte = convertByte(byte, mode);
+  std::string result = removeEscapingBackslashes(text);
+  for (char& byte : result) byte = convertAnsiByte(byte, mode);
   return result;
 }
 

@@ -3,10 +3,8 @@
 #include <iostream>
 
 #include "app/case_folding.h"
-#include "app/entry_output.h"
-#include "app/history_output.h"
 #include "app/output_settings.h"
-#include "app/utf8_output.h"
+#include "app/usage.h"
 #include "platform/clock.h"
 #include "platform/state_directory.h"
 #include "store/history_database.h"
@@ -25,29 +23,13 @@ HistoryFilter filterOfSettings() {
   return filter;
 }
 
-void printItems(const std::vector<HistoryItem>& items) {
-  if (outputSettings.json) {
-    printHistoryJson(std::cout, items);
-  } else if (outputSettings.csv) {
-    printHistoryCsv(std::cout, items);
-  } else {
-    printHistoryLines(std::cout, items, outputSettings.utf8 ? formatEntryUtf8 : formatEntry);
-  }
-}
-
-void printCounts(const std::vector<SongCount>& counts) {
-  if (outputSettings.json) {
-    printSongCountsJson(std::cout, counts);
-  } else if (outputSettings.csv) {
-    printSongCountsCsv(std::cout, counts);
-  } else {
-    printSongCountLines(std::cout, counts, outputSettings.utf8 ? formatEntryUtf8 : formatEntry);
-  }
-}
-
 }  // namespace
 
-int printHistory(const std::string& directory) {
+int printHistory(const std::string& directory, const OutputFormat& format) {
+  if (!format.history || !format.songCounts) {
+    printUsage();
+    return -1;
+  }
   const std::string path = historyDatabasePath(directory);
   if (!entryExists(path)) return 0;
   const HistoryFilter filter = filterOfSettings();
@@ -55,11 +37,11 @@ int printHistory(const std::string& directory) {
   if (outputSettings.history.top) {
     const std::optional<std::vector<SongCount>> counts = database.songCounts(filter);
     if (!counts) return 1;
-    if (!counts->empty()) printCounts(*counts);
+    if (!counts->empty()) format.songCounts(std::cout, *counts);
     return 0;
   }
   const std::optional<std::vector<HistoryItem>> items = database.items(filter);
   if (!items) return 1;
-  if (!items->empty()) printItems(*items);
+  if (!items->empty()) format.history(std::cout, *items);
   return 0;
 }

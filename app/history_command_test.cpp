@@ -47,7 +47,7 @@ class HistoryCommandTest : public ::testing::Test {
   std::string printed() {
     std::ostringstream out;
     std::streambuf* const previous = std::cout.rdbuf(out.rdbuf());
-    const int status = printHistory(dir.path());
+    const int status = printHistory(dir.path(), outputFormat(OutputForm::console));
     std::cout.rdbuf(previous);
     EXPECT_EQ(status, 0);
     return out.str();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/csv_output.h"
 #include "app/json_output.h"
 #include "app/utf8_output.h"
 #include "platform/time_zone.h"
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr const char* kCsvLineEnd = "\r\n";
+// JSON escapes a control character and a CSV field's quotes hold it.
+constexpr ControlCharacters kEscaped = ControlCharacters::kept;
 constexpr std::int64_t kSecondsPerMinute = 60;
 constexpr std::int64_t kMinutesPerHour = 60;
 
@@ -29,10 +32,10 @@ std::string jsonStart(const std::optional<std::int64_t>& start) {
 
 std::string playObject(const HistoryPlay& play) {
   return "{\"start\": " + jsonStart(play.start) +
-         ", \"time\": " + jsonString(utf8Text(play.timeCell)) +
-         ", \"artist\": " + jsonString(convertTextUtf8(play.artist)) +
-         ", \"title\": " + jsonString(convertTextUtf8(play.title)) +
-         ", \"show\": " + (play.show ? jsonString(utf8Text(*play.show)) : "null") + "}";
+         ", \"time\": " + jsonString(utf8Text(play.timeCell, kEscaped)) +
+         ", \"artist\": " + jsonString(convertTextUtf8(play.artist, kEscaped)) +
+         ", \"title\": " + jsonString(convertTextUtf8(play.title, kEscaped)) +
+         ", \"show\": " + (play.show ? jsonString(utf8Text(*play.show, kEscaped)) : "null") + "}";
 }
 
 std::string gapObject(const HistoryGap& gap) {
@@ -93,17 +96,19 @@ std::string notWatchedLine(const HistoryGap& gap) {
 }
 
 void printHistoryLines(std::ostream& out, const std::vector<HistoryItem>& items,
-                       std::string (*format)(const PlaylistEntry&)) {
+                       std::string (*entryLine)(const PlaylistEntry&),
+                       std::string (*plainLine)(const std::string&)) {
   for (const HistoryItem& item : items) {
-    out << (item.play ? format(entryOf(*item.play)) : notWatchedLine(*item.gap)) << '\n'
+    out << (item.play ? entryLine(entryOf(*item.play)) : plainLine(notWatchedLine(*item.gap)))
+        << '\n'
         << std::flush;
   }
 }
 
 void printSongCountLines(std::ostream& out, const std::vector<SongCount>& counts,
-                         std::string (*format)(const PlaylistEntry&)) {
+                         std::string (*entryLine)(const PlaylistEntry&)) {
   for (const SongCount& count : counts) {
-    out << count.count << "x  " << format(entryOf(count)) << '\n' << std::flush;
+    out << count.count << "x  " << entryLine(entryOf(count)) << '\n' << std::flush;
   }
 }
 
@@ -116,8 +121,8 @@ void printHistoryJson(std::ostream& out, const std::vector<HistoryItem>& items) 
 void printSongCountsJson(std::ostream& out, const std::vector<SongCount>& counts) {
   printJsonArray(out, counts, [](const SongCount& count) {
     return "{\"count\": " + std::to_string(count.count) +
-           ", \"artist\": " + jsonString(convertTextUtf8(count.artist)) +
-           ", \"title\": " + jsonString(convertTextUtf8(count.title)) +
+           ", \"artist\": " + jsonString(convertTextUtf8(count.artist, kEscaped)) +
+           ", \"title\": " + jsonString(convertTextUtf8(count.title, kEscaped)) +
            ", \"last_start\": " + jsonStart(count.lastStart) + "}";
   });
 }
@@ -128,35 +133,17 @@ void printHistoryCsv(std::ostream& out, const std::vector<HistoryItem>& items) {
     if (!item.play) continue;
     const HistoryPlay& play = *item.play;
     printCsvLine(out, {play.start ? localIsoText(*play.start) : std::string(),
-                       utf8Text(play.timeCell), convertTextUtf8(play.artist),
-                       convertTextUtf8(play.title), play.show ? utf8Text(*play.show) : ""});
+                       utf8Text(play.timeCell, kEscaped), convertTextUtf8(play.artist, kEscaped),
+                       convertTextUtf8(play.title, kEscaped),
+                       play.show ? utf8Text(*play.show, kEscaped) : ""});
   }
 }
 
 void printSongCountsCsv(std::ostream& out, const std::vector<SongCount>& counts) {
   printCsvLine(out, {"count", "artist", "title", "last_start"});
   for (const SongCount& count : counts) {
-    printCsvLine(out, {std::to_string(count.count), convertTextUtf8(count.artist),
-                       convertTextUtf8(count.title),
+    printCsvLine(out, {std::to_string(count.count), convertTextUtf8(count.artist, kEscaped),
+                       convertTextUtf8(count.title, kEscaped),
                        count.lastStart ? localIsoText(*count.lastStart) : std::string()});
   }
-}
-
-void listEntriesCsv(std::ostream& out, const PlaylistStore& store) {
-  const StoredEntries entries = store.entries();
-  if (entries.empty()) return;
-  printCsvLine(out, {"time", "artist", "title"});
-  for (const PlaylistEntry& entry : entries) {
-    printCsvLine(out, {utf8Text(entry.time), utf8Text(entry.artist), utf8Text(entry.title)});
-  }
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string field = "\"";
-  for (const char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  return field + "\"";
 }

@@ -11,7 +11,6 @@
 
 #include "store/history_database.h"
 #include "store/playlist_entry.h"
-#include "store/playlist_store.h"
 
 // "YYYY-MM-DD HH:MM" in the local zone.
 std::string localMinuteText(std::int64_t unixSeconds);
@@ -22,13 +21,14 @@ std::string localIsoText(std::int64_t unixSeconds);
 std::string notWatchedLine(const HistoryGap& gap);
 
 // One line per item, each ending with a line end and flushed: a play as
-// `format` gives the entry of its %t, artist and title, a stretch as
-// notWatchedLine gives it.
+// `entryLine` gives the entry of its %t, artist and title, a stretch as
+// `plainLine` gives its notWatchedLine.
 void printHistoryLines(std::ostream& out, const std::vector<HistoryItem>& items,
-                       std::string (*format)(const PlaylistEntry&));
-// "COUNTx  " and the song as `format` gives it, its %t its last start.
+                       std::string (*entryLine)(const PlaylistEntry&),
+                       std::string (*plainLine)(const std::string&));
+// "COUNTx  " and the song as `entryLine` gives it, its %t its last start.
 void printSongCountLines(std::ostream& out, const std::vector<SongCount>& counts,
-                         std::string (*format)(const PlaylistEntry&));
+                         std::string (*entryLine)(const PlaylistEntry&));
 
 // One JSON array and a line end: a play as {"start", "time", "artist",
 // "title", "show"} (start null when unknown, show null when none; artist and
@@ -44,9 +44,3 @@ void printSongCountsJson(std::ostream& out, const std::vector<SongCount>& counts
 void printHistoryCsv(std::ostream& out, const std::vector<HistoryItem>& items);
 // count,artist,title,last_start.
 void printSongCountsCsv(std::ostream& out, const std::vector<SongCount>& counts);
-// `list` as CSV: time,artist,title, the texts decoded but not case-converted.
-void listEntriesCsv(std::ostream& out, const PlaylistStore& store);
-
-// `text` as one CSV field: in double quotes, with each quote doubled, when
-// it holds a comma, a quote, a CR or an LF; else as it is.
-std::string csvField(const std::string& text);

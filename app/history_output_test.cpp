@@ -31,6 +31,8 @@ std::vector<HistoryItem> sampleItems() {
           {undated, std::nullopt}};
 }
 
+std::string asItIs(const std::string& line) { return line; }
+
 template <typename Print>
 std::string printed(Print print) {
   std::ostringstream out;
@@ -54,13 +56,15 @@ class HistoryOutputTest : public ::testing::Test {
 TEST_F(HistoryOutputTest, EachFormPrintsThePlaysAndWhereNoRunWatched) {
   outputSettings.linePattern = "%t | %a | %s";
   const PrintCase cases[] = {
-      {"console",
-       printed([](std::ostream& out) { printHistoryLines(out, sampleItems(), formatEntry); }),
+      {"console", printed([](std::ostream& out) {
+         printHistoryLines(out, sampleItems(), formatEntry, asItIs);
+       }),
        "2026-12-22 08:15 | bj\x94rn & \"k\" | caf&eacute;, nacht\n"
        "-- not watched from 2026-12-22 08:15 to 2026-12-22 10:15 --\n"
        "gleich | a | b\n"},
-      {"utf8",
-       printed([](std::ostream& out) { printHistoryLines(out, sampleItems(), formatEntryUtf8); }),
+      {"utf8", printed([](std::ostream& out) {
+         printHistoryLines(out, sampleItems(), formatEntryUtf8, asItIs);
+       }),
        "2026-12-22 08:15 | bj\xC3\xB6rn & \"k\" | caf\xC3\xA9, nacht\n"
        "-- not watched from 2026-12-22 08:15 to 2026-12-22 10:15 --\n"
        "gleich | a | b\n"},
@@ -98,21 +102,6 @@ TEST_F(HistoryOutputTest, SongCountsInEachForm) {
        "1,a,b,\r\n"},
   };
   for (const PrintCase& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
-}
-
-TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
-  struct Case {
-    std::string text;
-    std::string want;
-  } cases[] = {
-      {"plain text", "plain text"},
-      {"", ""},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
-      {"cr\r", "\"cr\r\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(csvField(c.text), c.want) << c.text;
 }
 
 }  // namespace

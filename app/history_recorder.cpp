@@ -17,8 +17,9 @@ constexpr char kFieldSeparator = '\n';
 }  // namespace
 
 std::string searchTextOf(const std::string& artist, const std::string& title) {
-  return foldCase(utf8Text(withoutEscapes(artist))) + kFieldSeparator +
-         foldCase(utf8Text(withoutEscapes(title)));
+  return foldCase(utf8Text(removeEscapingBackslashes(artist), ControlCharacters::kept)) +
+         kFieldSeparator +
+         foldCase(utf8Text(removeEscapingBackslashes(title), ControlCharacters::kept));
 }
 
 PlaySource playsOfRun(const PageSongs& songs, const std::optional<std::string>& show,

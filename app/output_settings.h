@@ -15,6 +15,15 @@ struct HistoryRequest {
   std::optional<std::string> find;  // as typed
 };
 
+// The ways the program can print; app/output_forms.h holds what each prints.
+enum class OutputForm {
+  console,  // the console code page, as the first version printed
+  utf8,     // the same layout in UTF-8, references decoded
+  json,     // one line of JSON
+  waybar,   // one JSON object a status bar shows
+  csv,      // comma-separated values with a header line
+};
+
 // How the run prints: set from the command line, read by the output code.
 struct OutputSettings {
   bool showTitle = true;
@@ -24,13 +33,11 @@ struct OutputSettings {
   // Whether `showitems` was given: the history prints everything otherwise.
   bool itemCountGiven = false;
   std::string linePattern = "%t  %a -- %s";
-  // Station and store texts in UTF-8, with their character references decoded,
-  // instead of the console code pages.
-  bool utf8 = false;
-  // One line of JSON instead of the title line and the songs; always UTF-8.
-  bool json = false;
-  // RFC 4180 CSV, UTF-8, for `list` and the history.
-  bool csv = false;
+  // The form a keyword asked for; none: the one the locale's character set
+  // suggests (chosen in app/output_forms.cpp).
+  std::optional<OutputForm> form;
+  // The columns a printed line may take; kNoLineWidth (0): no limit.
+  std::uint32_t lineWidth = 0;
   // A run whose scraping step failed, or whose songs could not be written to
   // the history, exits with 1 instead of 0.
   bool strict = false;

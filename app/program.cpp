@@ -3,16 +3,13 @@
 #include <boost/filesystem/path.hpp>
 #include <iostream>
 
-#include "app/entry_output.h"
 #include "app/history_command.h"
-#include "app/history_output.h"
 #include "app/history_recorder.h"
-#include "app/json_output.h"
 #include "app/keywords.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "app/run_report.h"
 #include "app/usage.h"
-#include "app/utf8_output.h"
 #include "http/http_client.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
@@ -61,7 +58,8 @@ struct RunSongs {
 // read.
 int takePath(int argc, char** argv, PlaylistStore& store, const std::string& directory,
              SteadyClock::time_point runDeadline, RunSongs& run) {
-  switch (parseKeywords(argc, argv, outputSettings)) {
+  const ProgramPath path = parseKeywords(argc, argv, outputSettings);
+  switch (path) {
     case ProgramPath::usage:
       printUsage();
       return -1;
@@ -71,25 +69,21 @@ int takePath(int argc, char** argv, PlaylistStore& store, const std::string& dir
     case ProgramPath::version:
       printVersion();
       return 0;
-    case ProgramPath::history:
-      return printHistory(directory);
     case ProgramPath::list:
-      if (outputSettings.json) {
-        listEntriesJson(std::cout, store);
-      } else if (outputSettings.csv) {
-        listEntriesCsv(std::cout, store);
-      } else if (outputSettings.utf8) {
-        listEntriesUtf8(std::cout, store);
-      } else {
-        listEntries(std::cout, store);
-      }
-      return 0;
+    case ProgramPath::history:
     case ProgramPath::run:
       break;
   }
+  // The one place the form is chosen; everything after calls its functions.
+  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
+  if (path == ProgramPath::list) {
+    format.list(std::cout, store);
+    return 0;
+  }
+  if (path == ProgramPath::history) return printHistory(directory, format);
   run.ranStation = true;
   const ScrapeReport report =
-      runReport(store, runDeadline, outputSettings.recordHistory ? &run.songs : nullptr);
+      runReport(store, format, runDeadline, outputSettings.recordHistory ? &run.songs : nullptr);
   if (report.outcome == ScrapeOutcome::ok) run.show = report.title;
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && report.outcome != ScrapeOutcome::ok ? 1 : 0;

@@ -104,9 +104,9 @@ TEST_F(ProgramTest, HelpIsTheUsageTextAndTheFurtherKeywordsAndVersionIsOneLine) 
       EXPECT_EQ(line.compare(0, 2, "  "), 0) << line;
       named.push_back(line.substr(2, line.find_first_of(" ,", 2) - 2));
     }
-    EXPECT_EQ(named,
-              std::vector<std::string>({"utf8", "json", "strict", "station", "nohistory", "csv",
-                                        "history", "since", "find", "top", "--help", "--version"}))
+    EXPECT_EQ(named, std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width",
+                                               "strict", "station", "nohistory", "history", "since",
+                                               "find", "top", "--help", "--version"}))
         << arguments[0];
   }
   for (const auto& arguments : std::vector<std::vector<std::string>>{

@@ -2,10 +2,8 @@
 
 #include <iostream>
 
-#include "app/entry_output.h"
-#include "app/json_output.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
-#include "app/utf8_output.h"
 #include "http/message_failure.h"
 #include "scrape/station_host.h"
 #include "scrape/station_scraper.h"
@@ -30,20 +28,19 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeReport runReport(PlaylistStore& store, SteadyClock::time_point runDeadline,
-                       PageSongs* songs) {
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline, PageSongs* songs) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
-  const ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, runDeadline, songs); });
-  const std::string& title = report.title;
-  if (outputSettings.json) {
-    printJsonReport(std::cout, title, report.outcome, store);
-  } else if (outputSettings.utf8) {
-    printReportUtf8(std::cout, title, store);
-  } else {
-    if (outputSettings.showTitle) std::cout << title << '\n' << std::flush;
-    printRecentEntries(std::cout, store);
+  StationAnswers answers;
+  ScrapeReport report = reportOfScrape(
+      [&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers, songs); });
+  // A failure says more than an odd answer; a bad answer more than a page not recognised.
+  if (report.outcome == ScrapeOutcome::ok && answers.badAnswer) {
+    report.outcome = ScrapeOutcome::badAnswer;
+  } else if (report.outcome == ScrapeOutcome::ok && answers.unrecognisedPage) {
+    report.outcome = ScrapeOutcome::unrecognisedPage;
   }
+  format.report(std::cout, report, store);
   return report;
 }

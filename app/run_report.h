@@ -18,12 +18,17 @@ struct ScrapeReport {
   ScrapeOutcome outcome;
 };
 
-// Scrapes the station's pages into the store, then prints the title line (if
-// enabled) and the most recent entries to standard output, or the JSON
-// report. Returns normally whatever the scraping did, and tells the title and
-// how it ended. No fetch goes on past `runDeadline`. The songs offered to the
-// store are appended to `songs`, when given.
-ScrapeReport runReport(PlaylistStore& store, SteadyClock::time_point runDeadline = kNoRunDeadline,
+struct OutputFormat;
+
+// Scrapes the station's pages into the store, then prints the report in
+// `format` to standard output (the title line if enabled and the most recent
+// entries, or the form's own layout). Returns normally whatever the scraping
+// did, and tells how it ended: a failure first, then a page answered badly,
+// then a playlist page that was not recognised; and gives the title. No fetch
+// goes on past `runDeadline`. The songs offered to the store are appended to
+// `songs`, when given.
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline = kNoRunDeadline,
                        PageSongs* songs = nullptr);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed

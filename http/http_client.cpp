@@ -284,11 +284,29 @@ void HttpClient::request(bool isPost, const char* url, std::string& requestText,
   responseBody.assign(transcript.responseBody.view());
 }
 
-ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore,
-                     SteadyClock::time_point runDeadline) {
+bool isGoodAnswerHead(std::string_view head) {
+  constexpr std::string_view kProtocol = "HTTP/";
+  const std::string_view statusLine = head.substr(0, head.find('\n'));
+  if (statusLine.substr(0, kProtocol.size()) != kProtocol) return false;
+  const std::size_t code = statusLine.find_first_not_of(' ', statusLine.find(' '));
+  // A line without a blank, or with blanks alone after it, has no code.
+  if (code == std::string_view::npos || code + 3 > statusLine.size()) return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  return statusLine[code] == '2' && isDigit(statusLine[code + 1]) && isDigit(statusLine[code + 2]);
+}
+
+FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore,
+                              SteadyClock::time_point runDeadline) {
   HttpClient client;
   HttpTranscript transcript;
   raiseOnFailure(
       client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, runDeadline));
-  return std::move(transcript.responseBody);
+  // Without a byte of the answer the head is empty, and so no good answer.
+  const bool good = isGoodAnswerHead(transcript.responseHead);
+  return {std::move(transcript.responseBody), good};
+}
+
+ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore,
+                     SteadyClock::time_point runDeadline) {
+  return std::move(fetchAnsweredPage(url, dropBefore, runDeadline).body);
 }

@@ -91,6 +91,21 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
                   SteadyClock::time_point deadline, std::string& head, ByteBuffer& body,
                   std::string_view dropBefore = {});
 
+// A page as fetchPage gives it, and whether the server answered well: with a
+// status line whose code is 2xx. A connection that ended before any byte of
+// the answer is no good answer either.
+struct FetchedPage {
+  ByteBuffer body;
+  bool goodAnswer = false;
+};
+
+// True when `head` begins with a status line "HTTP/<version> 2xx".
+bool isGoodAnswerHead(std::string_view head);
+
+// fetchPage that also tells whether the answer was a good one.
+FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore = {},
+                              SteadyClock::time_point runDeadline = kNoRunDeadline);
+
 // GETs `url` and returns the response body exactly as received, or with a
 // `dropBefore` marker only what begins at its first occurrence; throws
 // MessageFailure("<Connection Failed>") when the exchange fails, also when

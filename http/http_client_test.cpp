@@ -232,6 +232,33 @@ TEST_F(HttpClientTest, ResetAtAcceptGivesAnEmptyResponse) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
+TEST_F(HttpClientTest, OnlyA2xxStatusLineIsAGoodAnswer) {
+  struct Case {
+    const char* response;
+    bool good;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\n\r\nbody", true},
+      {"HTTP/1.1 204 No Content\r\n\r\n", true},
+      {"HTTP/1.0  299\n\nbody", true},
+      {"HTTP/1.0 404 Not Found\r\n\r\n<html>Not Found</html>", false},
+      {"HTTP/1.0 500 Internal Server Error\r\n\r\n", false},
+      {"HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\n", false},
+      {"HTTP/1.0 2\r\n\r\n", false},
+      {"HTTP/1.0 20x\r\n\r\n", false},
+      {"HTTP/1.0\r\n200 OK\r\n\r\n", false},
+      {"http/1.0 200 OK\r\n\r\n", false},
+      {"<html>no head at all</html>", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    server.serve("/page", c.response);
+    const FetchedPage page = fetchAnsweredPage(server.url("/page"));
+    EXPECT_EQ(page.goodAnswer, c.good) << c.response;
+  }
+  server.setFault(ServerFault::kResetAtAccept);
+  EXPECT_FALSE(fetchAnsweredPage(server.url("/page")).goodAnswer);
+}
+
 TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
   const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(700)});
   const std::string body(200, 'b');

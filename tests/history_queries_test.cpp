@@ -157,6 +157,7 @@ TEST_F(HistoryQueryTest, FilterValuesThatCannotBeReadPrintTheUsageText) {
       {"since", "today"},
       {"find", "x", "history"},
       {"top", "history"},
+      {"waybar", "history"},
   };
   for (const std::vector<std::string>& arguments : commandLines) {
     const ProcessResult result = run(arguments);

@@ -55,7 +55,7 @@ TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
        kShowUtf8 + "\n" +
            "06:12  \xC3\xB8rsted & s\xC3\xB6hne -- caf\xC3\xA9 \xE2\x80\x93 nacht\n"
            "06:08  zo\xC3\xAB <3 -- sag \"hallo\"\n"
-           "06:04  guns n' roses -- &#x263a; l\xC3\xA4"
+           "06:04  guns n' roses -- \xE2\x98\xBA l\xC3\xA4"
            "cheln"},
       // Upper case comes after decoding, so "&amp;" gives "&", not "&AMP;"; the
       // pattern's own UTF-8 (an em dash) is printed as given.
@@ -78,7 +78,7 @@ TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
   EXPECT_EQ(readFile(storePath()), recordsOf(kReferenceSongs));
 
   const std::string utf8List =
-      "06:04 ** Guns N\\' Roses ** &#x263A; L\xC3\xA4"
+      "06:04 ** Guns N\\' Roses ** \xE2\x98\xBA L\xC3\xA4"
       "cheln\n"
       "06:08 ** Zo\xC3\xAB <3 ** Sag \\\"Hallo\\\"\n"
       "06:12 ** \xC3\x98rsted & S\xC3\xB6hne ** Caf\xC3\xA9 \xE2\x80\x93 Nacht\n";
@@ -154,7 +154,7 @@ TEST_F(OutputKeywordsTest, JsonRunIsOneObjectThatJqReadsFieldByField) {
       {".songs[2].time", "06:04"},
       {".songs[2].artist", "Guns N\\' Roses"},
       {".songs[2].title",
-       "&#x263A; L\xC3\xA4"
+       "\xE2\x98\xBA L\xC3\xA4"
        "cheln"},
       {"keys_unsorted | join(\",\")", "title,status,songs"},
       {".songs[0] | keys_unsorted | join(\",\")", "time,artist,title"},

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,6 +53,17 @@ ProcessResult waitForChild(pid_t child, double timeoutSeconds) {
   return result;
 }
 
+// The environment of this process with LC_ALL set to `locale`; built before
+// the fork, since the child of a threaded process may not allocate.
+std::vector<std::string> environmentWithLocale(const std::string& locale) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) variables.emplace_back(*variable);
+  }
+  variables.push_back("LC_ALL=" + locale);
+  return variables;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -63,6 +75,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environmentWithLocale(options.locale);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -86,7 +102,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
     }
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipeFds[1]);
