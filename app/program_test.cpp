@@ -105,7 +105,8 @@ TEST_F(ProgramTest, HelpIsTheUsageTextAndTheFurtherKeywordsAndVersionIsOneLine) 
       named.push_back(line.substr(2, line.find_first_of(" ,", 2) - 2));
     }
     EXPECT_EQ(named, std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width",
-                                               "strict", "station", "--help", "--version"}))
+                                               "strict", "station", "nohistory", "history", "since",
+                                               "find", "top", "--help", "--version"}))
         << arguments[0];
   }
   for (const auto& arguments : std::vector<std::vector<std::string>>{

@@ -28,13 +28,13 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
-                        SteadyClock::time_point runDeadline) {
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline, PageSongs* songs) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
   StationAnswers answers;
-  ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers); });
+  ScrapeReport report = reportOfScrape(
+      [&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers, songs); });
   // A failure says more than an odd answer; a bad answer more than a page not recognised.
   if (report.outcome == ScrapeOutcome::ok && answers.badAnswer) {
     report.outcome = ScrapeOutcome::badAnswer;
@@ -42,5 +42,5 @@ ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
     report.outcome = ScrapeOutcome::unrecognisedPage;
   }
   format.report(std::cout, report, store);
-  return report.outcome;
+  return report;
 }

@@ -5,6 +5,7 @@
 
 #include "app/scrape_outcome.h"
 #include "http/http_client.h"
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
@@ -23,10 +24,12 @@ struct OutputFormat;
 // `format` to standard output (the title line if enabled and the most recent
 // entries, or the form's own layout). Returns normally whatever the scraping
 // did, and tells how it ended: a failure first, then a page answered badly,
-// then a playlist page that was not recognised. No fetch goes on past
-// `runDeadline`.
-ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
-                        SteadyClock::time_point runDeadline = kNoRunDeadline);
+// then a playlist page that was not recognised; and gives the title. No fetch
+// goes on past `runDeadline`. The songs offered to the store are appended to
+// `songs`, when given.
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline = kNoRunDeadline,
+                       PageSongs* songs = nullptr);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

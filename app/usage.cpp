@@ -49,6 +49,11 @@ constexpr KeywordLine kFurtherKeywords[] = {
     {"width n", "cut printed lines to n terminal columns (1 to 1000)"},
     {"strict", "exit with 1 when the status is not ok or a save failed"},
     {"station host", "ask this web host (name[:port]) instead of the built-in one"},
+    {"nohistory", "record nothing in the history this run"},
+    {"history", "print the dated history of plays, oldest first; after it:"},
+    {"since w, until w", "from / up to w: YYYY-MM-DD[ HH:MM], HH:MM, today, yesterday"},
+    {"find text", "plays whose artist or title holds text, in any case"},
+    {"top", "the songs by how often they played"},
     {"--help, -h", "print this text and exit"},
     {"--version, -V", "print the program's name and version and exit"},
 };
