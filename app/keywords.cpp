@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+
+#include "app/follow.h"
 
 std::int32_t toInteger(const char* text) {
   const long long value = std::strtoll(text, nullptr, 10);
@@ -61,7 +64,20 @@ bool isIpv4Address(const std::string& host) {
   return parts == 4;
 }
 
+// Most digits `every` takes: any such count of seconds fits the clock.
+constexpr std::size_t kMaxFollowDigits = 9;
+
 }  // namespace
+
+std::optional<std::uint32_t> followSecondsOf(const std::string& text) {
+  if (text.empty() || text.size() > kMaxFollowDigits) return std::nullopt;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  const auto seconds = static_cast<std::uint32_t>(std::stoul(text));
+  if (seconds < kMinFollowSeconds) return std::nullopt;
+  return seconds;
+}
 
 bool isStationHost(const std::string& text) {
   const std::size_t colon = text.find(':');
@@ -96,6 +112,12 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
     } else if (std::strcmp(word, "station") == 0 && hasValue) {
       if (!isStationHost(argv[i + 1])) return ProgramPath::usage;
       settings.stationHost = argv[++i];
+    } else if (std::strcmp(word, "follow") == 0) {
+      settings.follow = true;
+    } else if (std::strcmp(word, "every") == 0 && hasValue) {
+      const std::optional<std::uint32_t> seconds = followSecondsOf(argv[++i]);
+      if (!seconds) return ProgramPath::usage;
+      settings.followSeconds = *seconds;
     } else if (std::strcmp(word, "list") == 0) {
       return ProgramPath::list;
     } else {

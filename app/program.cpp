@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/entry_output.h"
+#include "app/follow.h"
 #include "app/json_output.h"
 #include "app/keywords.h"
 #include "app/output_settings.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-int takePath(int argc, char** argv, PlaylistStore& store) {
+int takePath(int argc, char** argv, const boost::filesystem::path& directory,
+             PlaylistStore& store) {
   switch (parseKeywords(argc, argv, outputSettings)) {
     case ProgramPath::usage:
       printUsage();
@@ -33,6 +35,8 @@ int takePath(int argc, char** argv, PlaylistStore& store) {
     case ProgramPath::run:
       break;
   }
+  // Each poll loads and saves a store of its own, as a run does.
+  if (outputSettings.follow) return runFollow(directory);
   const ScrapeOutcome outcome = runReport(store);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
@@ -48,7 +52,7 @@ int runProgram(int argc, char** argv) {
     const boost::filesystem::path directory =
         boost::filesystem::path(runningExecutablePath()).parent_path();
     PlaylistStore store(directory);
-    status = takePath(argc, argv, store);
+    status = takePath(argc, argv, directory, store);
   } catch (...) {
     // A failure outside the scraping step, such as exhausted memory: the
     // store, if it was built, has been saved on the way out.

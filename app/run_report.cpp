@@ -30,19 +30,26 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeOutcome runReport(PlaylistStore& store) {
+ScrapeReport scrapeStation(PlaylistStore& store) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
-  const ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost); });
+  return reportOfScrape([&] { return scrapePlaylistPage(store, stationHost); });
+}
+
+void printReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
   const std::string& title = report.title;
   if (outputSettings.json) {
-    printJsonReport(std::cout, title, report.outcome, store);
+    printJsonReport(out, title, report.outcome, store);
   } else if (outputSettings.utf8) {
-    printReportUtf8(std::cout, title, store);
+    printReportUtf8(out, title, store);
   } else {
-    if (outputSettings.showTitle) std::cout << title << '\n' << std::flush;
-    printRecentEntries(std::cout, store);
+    if (outputSettings.showTitle) out << title << '\n' << std::flush;
+    printRecentEntries(out, store);
   }
+}
+
+ScrapeOutcome runReport(PlaylistStore& store) {
+  const ScrapeReport report = scrapeStation(store);
+  printReport(std::cout, report, store);
   return report.outcome;
 }

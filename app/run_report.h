@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "app/scrape_outcome.h"
@@ -15,6 +16,14 @@ struct ScrapeReport {
   std::string title;
   ScrapeOutcome outcome;
 };
+
+// The scraping step: the pages of the station (outputSettings.stationHost, or
+// the one built in) into the store, and the title text and outcome.
+ScrapeReport scrapeStation(PlaylistStore& store);
+
+// The title line (if enabled) and the most recent entries, or the JSON
+// report, in the form the settings choose.
+void printReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
 
 // Scrapes the station's pages into the store, then prints the title line (if
 // enabled) and the most recent entries to standard output, or the JSON
