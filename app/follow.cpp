@@ -87,9 +87,8 @@ int runFollow(const boost::filesystem::path& directory) {
     if (block) std::cout << *block << std::flush;
     return static_cast<bool>(std::cout) && !standardOutputReaderGone();
   };
-  const FollowEnd end =
-      followStation([&] { return pollStation(directory); }, deliver,
-                    [] { return stopSignal() != 0; }, timing, clock);
+  const FollowEnd end = followStation([&] { return pollStation(directory); }, deliver,
+                                      [] { return stopSignal() != 0; }, timing, clock);
   if (end == FollowEnd::stopped) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();
   return 1;

@@ -33,8 +33,11 @@ TEST(FollowWait, DoublesAfterFailuresUpToTheLongestAndVariesByATenth) {
       {"the default interval", kFollowTiming, 0, 0.5, std::chrono::seconds(60)},
       {"the default after a failure", kFollowTiming, 1, 0.5, std::chrono::seconds(120)},
       {"the default, ten minutes at most", kFollowTiming, 4, 0.5, std::chrono::minutes(10)},
-      {"an interval beyond the longest is kept", {std::chrono::minutes(60), std::chrono::minutes(10)},
-       3, 0.5, std::chrono::minutes(60)},
+      {"an interval beyond the longest is kept",
+       {std::chrono::minutes(60), std::chrono::minutes(10)},
+       3,
+       0.5,
+       std::chrono::minutes(60)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(followWait(c.timing, c.failedPolls, c.random), c.want) << c.name;
@@ -102,8 +105,9 @@ TEST(FollowStation, PrintsTheFirstPollAndEveryChangeOnce) {
        {"Morning Show", kFailed.title, "Morning Show"}},
       {"a status of its own", {kFailed, kOtherFailure}, {kFailed.title, kOtherFailure.title}},
       {"the first song after an empty store", {kEmpty, kShow}, {"Morning Show", "Morning Show"}},
-      {"back to an earlier view", {kShow, kNextShow, kShow}, {"Morning Show", "Noon Show",
-                                                                "Morning Show"}},
+      {"back to an earlier view",
+       {kShow, kNextShow, kShow},
+       {"Morning Show", "Noon Show", "Morning Show"}},
   };
   for (const Case& c : cases) {
     const Schedule schedule = follow(c.views, milliseconds(0));
@@ -115,10 +119,9 @@ TEST(FollowStation, PrintsTheFirstPollAndEveryChangeOnce) {
 TEST(FollowStation, BacksOffAfterFailuresAndCountsThePollInTheWait) {
   const Schedule schedule =
       follow({kShow, kFailed, kFailed, kFailed, kFailed, kShow, kShow}, milliseconds(50));
-  const std::vector<milliseconds> starts = {milliseconds(0),    milliseconds(200),
-                                            milliseconds(600),  milliseconds(1400),
-                                            milliseconds(3000), milliseconds(4600),
-                                            milliseconds(4800)};
+  const std::vector<milliseconds> starts = {
+      milliseconds(0),    milliseconds(200),  milliseconds(600), milliseconds(1400),
+      milliseconds(3000), milliseconds(4600), milliseconds(4800)};
   EXPECT_EQ(schedule.starts, starts);
 }
 

@@ -64,13 +64,27 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, UsageTextIsExactAndExitsWith255) {
   writeFile(storePath(), recordsOf({{"10:00", "a", "b"}}));
-  const std::vector<std::vector<std::string>> usageCalls = {
-      {"NOTITLE"},   {"-notitle"},           {"notitles"}, {""},    {"bogus", "list"},
-      {"showitems"}, {"notitle", "pattern"}, {"convert"},  {"help"}};
+  const std::vector<std::vector<std::string>> usageCalls = {{"NOTITLE"},
+                                                            {"-notitle"},
+                                                            {"notitles"},
+                                                            {""},
+                                                            {"bogus", "list"},
+                                                            {"showitems"},
+                                                            {"notitle", "pattern"},
+                                                            {"convert"},
+                                                            {"help"},
+                                                            {"follow", "every", "14"},
+                                                            {"follow", "every", "0"},
+                                                            {"follow", "every", "abc"},
+                                                            {"every", "-20", "follow"},
+                                                            {"follow", "every", "15s"},
+                                                            {"follow", "every"}};
   for (const auto& arguments : usageCalls) {
+    std::string label;
+    for (const std::string& word : arguments) label += "[" + word + "]";
     const ProcessResult result = runKeepingStore(arguments);
-    EXPECT_EQ(result.output, kUsageText) << arguments[0];
-    EXPECT_EQ(result.exitCode, 255) << arguments[0];
+    EXPECT_EQ(result.output, kUsageText) << label;
+    EXPECT_EQ(result.exitCode, 255) << label;
   }
 }
 
