@@ -49,9 +49,7 @@ bool waitForRequests(const Server& server, std::size_t count, double seconds) {
 
 class FollowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    program = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, dir.path());
-  }
+  void SetUp() override { program = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, dir.path()); }
 
   // `follow` with `words` against `host`.
   std::unique_ptr<SpawnedProcess> follow(const std::string& host,
@@ -140,7 +138,9 @@ TEST_F(FollowTest, PrintsAFailureOnceBacksOffAndPrintsTheRecovery) {
   StationSimulator station({kStationPages});
   TempDir runs;
   const std::string oneShot = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, runs.path());
-  const auto runOnce = [&] { return runProcess(oneShot, {"station", station.host()}).output + "\n"; };
+  const auto runOnce = [&] {
+    return runProcess(oneShot, {"station", station.host()}).output + "\n";
+  };
   const std::string songs = runOnce();
   const auto process = follow(station.host());
   ASSERT_EQ(process->readLines(lineCount(songs), kReadSeconds), songs);
@@ -177,8 +177,8 @@ TEST_F(FollowTest, KeepsPollingAStationThatIsDownAndPrintsItsReturn) {
   const auto process = follow(host, {"showitems", "1"});
   ASSERT_EQ(process->readLines(1, kReadSeconds), "Vantiro Radio <Connection Failed>\n");
   StationSimulator station({kStationPages}, port);
-  EXPECT_EQ(process->readLines(3, kReadSeconds), "Vantiro Radio <Connection Failed>\n" +
-                                                     oneShotBlock(host, {"showitems", "1"}));
+  EXPECT_EQ(process->readLines(3, kReadSeconds),
+            "Vantiro Radio <Connection Failed>\n" + oneShotBlock(host, {"showitems", "1"}));
   const auto [result, took] = stopBy(*process, SIGTERM);
   EXPECT_EQ(result.signal, SIGTERM);
 }
@@ -189,8 +189,8 @@ TEST_F(FollowTest, AStopSignalDuringAWaitEndsItByThatSignalAtOnceWithTheStoreSav
     ::unlink(dir.file(kStoreFileName).c_str());
     // Polls a quarter of a minute apart: the signal comes during a wait.
     const auto process = follow(station.host(), {"notitle", "showitems", "1", "every", "15"});
-    ASSERT_EQ(process->readLines(1, kReadSeconds), oneShotBlock(station.host(), {"notitle",
-                                                                                "showitems", "1"}))
+    ASSERT_EQ(process->readLines(1, kReadSeconds),
+              oneShotBlock(station.host(), {"notitle", "showitems", "1"}))
         << strsignal(signal);
     const auto [result, took] = stopBy(*process, signal);
     EXPECT_EQ(result.signal, signal) << strsignal(signal);
