@@ -19,6 +19,13 @@ Parsed parse(std::vector<const char*> words) {
   return parsed;
 }
 
+// The words of a case, each in brackets, so an empty one shows.
+std::string labelOf(const std::vector<const char*>& words) {
+  std::string label;
+  for (const char* word : words) label += std::string("[") + word + "]";
+  return label;
+}
+
 TEST(Keywords, DefaultsWithoutArguments) {
   const Parsed parsed = parse({});
   EXPECT_EQ(parsed.path, ProgramPath::run);
@@ -74,8 +81,7 @@ TEST(Keywords, PathsAndSettings) {
       {{"convert"}, ProgramPath::usage, true, 1, 3, "%t  %a -- %s"},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     EXPECT_EQ(parsed.settings.showTitle, c.showTitle) << label;
@@ -113,8 +119,7 @@ TEST(Keywords, Utf8JsonAndStrict) {
       {{"--json"}, ProgramPath::usage, false, false, false},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string(word) + " ";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     EXPECT_EQ(parsed.settings.utf8, c.utf8) << label;
@@ -154,8 +159,7 @@ TEST(Keywords, StationTakesAHostNameOrAddressAndAPort) {
       {{"station", "[::1]:80"}, ProgramPath::usage, ""},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
@@ -191,8 +195,7 @@ TEST(Keywords, FollowTakesAnIntervalOfAtLeastFifteenSeconds) {
       {{"follow", "every", "1000000000"}, ProgramPath::usage, true, 0},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string("[") + word + "]";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     EXPECT_EQ(parsed.settings.follow, c.follow) << label;

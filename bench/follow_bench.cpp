@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
     if (option == "--interval-ms") intervalMs = std::atol(argv[i + 1]);
   }
   if (station.empty() || store.empty() || polls < 11 || intervalMs < 1) {
-    std::fprintf(stderr, "usage: follow_bench --station HOST:PORT --polls N (>10) "
-                         "--interval-ms MS --store DIR\n");
+    std::fprintf(stderr,
+                 "usage: follow_bench --station HOST:PORT --polls N (>10) "
+                 "--interval-ms MS --store DIR\n");
     return 2;
   }
   outputSettings.stationHost = station;

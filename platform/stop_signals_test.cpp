@@ -9,19 +9,9 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "tests/support/run_process.h"
 
 namespace {
-
-// Runs `body` in a child and gives its wait status, so that the signal
-// handlers stay out of the test process.
-template <typename Body>
-int statusOfChild(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
 
 TEST(StopSignals, ASignalEndsTheSleepAndIsKeptUntilTheProgramEndsByIt) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

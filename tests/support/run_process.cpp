@@ -190,6 +190,16 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+int statusOfChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
 std::string installProgramCopy(const std::string& builtProgram, const std::string& directory) {
   const std::string copy = directory + "/VantiroPlaylist";
   writeFile(copy, readFile(builtProgram));

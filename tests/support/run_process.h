@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ class SpawnedProcess {
   int reader_ = -1;
   std::string output_;
 };
+
+// Runs `body` in a forked child that exits with what it returns, so that
+// what it changes of the process (signal handlers, standard output) stays out
+// of the test; gives the child's wait status.
+int statusOfChild(const std::function<int()>& body);
 
 // Copies the built program into `directory` as "VantiroPlaylist" and returns
 // the copy's path, so that its store file lies in that directory.
