@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "store/playlist_store.h"
+#include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
@@ -181,6 +183,41 @@ TEST_F(FollowTest, KeepsPollingAStationThatIsDownAndPrintsItsReturn) {
             "Vantiro Radio <Connection Failed>\n" + oneShotBlock(host, {"showitems", "1"}));
   const auto [result, took] = stopBy(*process, SIGTERM);
   EXPECT_EQ(result.signal, SIGTERM);
+}
+
+// The threads of process `pid`, from its status in /proc.
+int threadsOf(int pid) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("\nThreads:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 9);
+}
+
+TEST_F(FollowTest, ANameThatNeverResolvesKeepsOneLookupThreadAcrossPolls) {
+  SilentNameServer nameServer("127.83.0.54");
+  std::string whyNot;
+  const std::vector<std::string> prefix = silentResolverPrefix(nameServer, dir.path(), whyNot);
+  if (prefix.empty()) GTEST_SKIP() << whyNot;
+  // The playlist page comes from an address; the live mix's page lies on a
+  // name whose lookup is never answered.
+  HttpTestServer station;
+  station.serve("/core/playlist.php3",
+                okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
+                                      kStationHostPlaceholder, "silent-resolver.vantiro.test")));
+  ProcessOptions options;
+  options.prefix = prefix;
+  SpawnedProcess process(
+      program,
+      {"follow", "station", "127.0.0.1:" + std::to_string(station.port()), "showitems", "0"},
+      options);
+  ASSERT_EQ(process.readLines(1, kReadSeconds), "Vantiro Radio <Connection Failed>\n");
+  // Three more polls while the first lookup is still waiting for an answer.
+  ASSERT_TRUE(waitForRequests(station, 4, kReadSeconds));
+  EXPECT_LE(threadsOf(process.pid()), 2);
+  EXPECT_GT(nameServer.queries(), 0) << "the lookup did not reach the silent server";
+  EXPECT_EQ(process.output(), "Vantiro Radio <Connection Failed>\n");
+  const auto [result, took] = stopBy(process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_LT(took, kStopBound);
 }
 
 TEST_F(FollowTest, AStopSignalDuringAWaitEndsItByThatSignalAtOnceWithTheStoreSaved) {

@@ -33,3 +33,33 @@ struct MeasuredRun {
 // shares between fork and exec.
 MeasuredRun runMeasured(const std::string& program, const std::vector<std::string>& arguments,
                         ProcessOptions options, const std::string& reportPath);
+
+// A UDP socket on a loopback address that takes name queries and never answers.
+class SilentNameServer {
+ public:
+  explicit SilentNameServer(const char* address);
+  ~SilentNameServer();
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+  const std::string& address() const { return address_; }
+  bool bound() const { return bound_; }
+  // Queries received and left unanswered so far.
+  int queries() const;
+
+ private:
+  std::string address_;
+  int socket_;
+  bool bound_ = false;
+};
+
+// The prefix that runs a program in a private mount namespace whose resolver
+// asks `nameServer` alone, through a resolver configuration and a name service
+// switch written into `scratchDirectory` and bind-mounted over the system's,
+// so that no other process sees them. Empty, with the reason in `whyNot`,
+// where that cannot be done: not root, a name service cache daemon that would
+// answer from the machine's own configuration, the server not bound, or no
+// private mount namespace.
+std::vector<std::string> silentResolverPrefix(const SilentNameServer& nameServer,
+                                              const std::string& scratchDirectory,
+                                              std::string& whyNot);

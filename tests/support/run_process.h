@@ -50,6 +50,7 @@ class SpawnedProcess {
   // Stops reading: the child's next write finds no reader.
   void closeOutput();
   void sendSignal(int signal) const;
+  int pid() const { return child_; }
   // Reads to the end of the output and waits for the child within
   // `timeoutSeconds`, killing it then.
   ProcessResult wait(double timeoutSeconds);
