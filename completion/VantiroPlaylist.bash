@@ -7,14 +7,15 @@ _VantiroPlaylist() {
   local i word
   COMPREPLY=()
   # Walk the words before the cursor as the program reads them: the word after
-  # convert, pattern or showitems is its value, not a keyword; list ends the
-  # reading, and any other word makes the program print its usage text.
+  # convert, pattern, showitems, station or every is its value, not a keyword;
+  # list ends the reading, and any other word makes the program print its usage
+  # text.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      convert | pattern | showitems)
+      convert | pattern | showitems | station | every)
         if ((i + 1 == COMP_CWORD)); then
-          # showitems wants a number and pattern free text: nothing to offer.
+          # The others want a number, a host or free text: nothing to offer.
           if [[ $word == convert ]]; then
             mapfile -t COMPREPLY < <(compgen -W "0 1 2" -- "$cur")
           fi
@@ -22,12 +23,12 @@ _VantiroPlaylist() {
         fi
         i=$((i + 1))
         ;;
-      notitle | utf8 | json | strict) ;;
+      notitle | utf8 | json | strict | follow) ;;
       *) return 0 ;;
     esac
   done
-  mapfile -t COMPREPLY < <(compgen -W "notitle convert pattern showitems list utf8 json strict" \
-    -- "$cur")
+  mapfile -t COMPREPLY < <(compgen -W \
+    "notitle convert pattern showitems list utf8 json strict follow every station" -- "$cur")
 }
 
 complete -F _VantiroPlaylist VantiroPlaylist
