@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The program's whole job against a simulated station on loopback; needs no
-# internet. Installs missing Debian packages, builds the program with its
-# station host set to the simulator, and shows a first run that records songs,
-# a second that records none, a live-mix run, `list`, a run without a
-# station, and a `utf8` and a `json` run for a show and songs with umlauts and
-# HTML character references. Usage: ./demo.sh   (VANTIRO_DEMO_PORT=N ./demo.sh
-# puts the simulated station on another loopback port than 18481)
+# internet. Installs missing Debian packages, builds the program and the
+# simulator, points every run at the simulator with `station`, and shows a
+# first run that records songs, a second that records none, a live-mix run,
+# `list`, a run without a station, and a `utf8`, a `json` and a `waybar` run for
+# a show and songs with umlauts and HTML character references. Usage: ./demo.sh
+# The simulated station listens on loopback port 18481, or on any free port
+# when that one is taken; VANTIRO_DEMO_PORT=N ./demo.sh insists on port N.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 port="${VANTIRO_DEMO_PORT:-18481}"
@@ -13,12 +14,12 @@ build="$here/build/demo"
 fixtures="$here/tests/fixtures"
 
 "$here/tools/install-deps.sh" >&2
-echo "== building the program for the station at 127.0.0.1:$port" >&2
+echo "== building the program and the station simulator" >&2
 # The simulator is test-only, so the build has tests on but makes only the two
 # programs. Quiet unless it fails; then its output, the compiler's errors among
 # it, goes to standard error.
 if ! build_output="$(cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=ON -DVANTIRO_STATION_HOST="127.0.0.1:$port" 2>&1 &&
+  -DBUILD_TESTING=ON 2>&1 &&
   cmake --build "$build" -j 6 --target VantiroPlaylist station_simulator 2>&1)"; then
   printf '%s\n' "$build_output" >&2
   echo "demo.sh: the build failed" >&2
@@ -28,6 +29,7 @@ fi
 # The program keeps its store beside itself: give it a fresh directory.
 work="$(mktemp -d)"
 station_pid=""
+station=""
 cleanup() {
   if [ -n "$station_pid" ]; then kill "$station_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -35,13 +37,31 @@ cleanup() {
 trap cleanup EXIT
 cp "$build/VantiroPlaylist" "$work/"
 
+# Starts the simulator on $port and sets $station to its "127.0.0.1:port".
+# Without VANTIRO_DEMO_PORT a taken port gives way to any free one, which the
+# later stations keep.
 start_station() {
   local pages=()
   for name in "$@"; do pages+=(--pages "$fixtures/$name"); done
-  "$build/tests/station_simulator" --port "$port" "${pages[@]}" >"$work/station.log" &
+  "$build/tests/station_simulator" --port "$port" "${pages[@]}" >"$work/station.log" 2>&1 &
   station_pid=$!
   for _ in $(seq 50); do
-    grep -q '^listening' "$work/station.log" && return 0
+    if station="$(sed -n 's/^listening on //p' "$work/station.log")" && [ -n "$station" ]; then
+      port="${station##*:}"
+      return 0
+    fi
+    if ! kill -0 "$station_pid" 2>/dev/null; then
+      station_pid=""
+      if [ -z "${VANTIRO_DEMO_PORT:-}" ] && [ "$port" != 0 ]; then
+        echo "== port $port is taken; the station takes any free port" >&2
+        port=0
+        start_station "$@"
+        return 0
+      fi
+      cat "$work/station.log" >&2
+      echo "the station simulator did not start on port $port" >&2
+      exit 1
+    fi
     sleep 0.1
   done
   echo "the station simulator did not start" >&2
@@ -63,38 +83,30 @@ store_state() {
   fi
 }
 
-# The program prints in the console's code page 850; shown here in UTF-8.
+# Every run names the station with `station` ($station stays set after the
+# station stopped, for the run that finds none there).
+# The demo's locale is UTF-8, so the program prints UTF-8 itself: shown as it is.
 run() {
   local output shown=""
   if [ $# -gt 0 ]; then shown="$(printf ' %q' "$@")"; fi
   echo
   echo "\$ VantiroPlaylist$shown"
-  output="$("$work/VantiroPlaylist" "$@" | iconv -f CP850 -t UTF-8)"
-  printf '%s\n' "$output"
-  store_state
-}
-
-# utf8 and json print UTF-8 themselves: shown as they are.
-run_utf8() {
-  local output
-  echo
-  echo "\$ VantiroPlaylist$(printf ' %q' "$@")"
-  output="$("$work/VantiroPlaylist" "$@")"
+  output="$(LC_ALL=C.UTF-8 "$work/VantiroPlaylist" "$@")"
   printf '%s\n' "$output"
   store_state
 }
 
 echo "== the station plays its playlist"
 start_station station
-run
+run station "$station"
 sleep 1
-run showitems 2 pattern "%t %a: %s"
+run station "$station" showitems 2 pattern "%t %a: %s"
 stop_station
 
 echo
 echo "== a live mix is on the air"
 start_station livemix station
-run showitems 4
+run station "$station" showitems 4
 stop_station
 
 echo
@@ -103,11 +115,12 @@ run list
 
 echo
 echo "== the station cannot be reached"
-run showitems 1
+run station "$station" showitems 1
 
 echo
 echo "== a show and songs with umlauts and character references such as &amp;"
 start_station references station
-run_utf8 utf8
-run_utf8 json showitems 2
+run station "$station" utf8
+run station "$station" json showitems 2
+run station "$station" waybar width 40 pattern "%a - %s"
 stop_station

@@ -3,6 +3,9 @@
 # arguments, e.g.  ./run.sh showitems 5   or   ./run.sh list
 # Installs missing Debian packages first. The build is quiet unless it fails;
 # then its output (the compiler's errors among it) goes to standard error.
+# The program keeps its history beside itself: build/release/playlists (and
+# build/release/history.sqlite where the build has one). Rebuilding keeps
+# them; deleting build/ deletes them, so copy them out first (see the README).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -27,4 +30,8 @@ Set the station's web host once, then run ./run.sh again:
 EOF
     ;;
 esac
+store="$here/build/release/playlists"
+if [ ! -e "$store" ]; then
+  echo "run.sh: the history is kept in $store; deleting build/ deletes it" >&2
+fi
 exec "$here/build/release/VantiroPlaylist" "$@"

@@ -8,11 +8,23 @@
 #include <sstream>
 #include <string>
 
+#include "app/unicode_text.h"
+#include "app/utf8_output.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/run_process.h"
 
 namespace {
 
-TEST(CharacterReferences, DecodesWhatWindows1252HasAndKeepsTheRest) {
+// The text with its references decoded, in UTF-8, as the UTF-8 forms read it.
+std::string decodedUtf8(const std::string& text) { return utf8Text(text, ControlCharacters::kept); }
+
+std::string utf8Of(const std::u32string& points) {
+  std::string utf8;
+  for (const char32_t point : points) appendUtf8(utf8, point);
+  return utf8;
+}
+
+TEST(CharacterReferences, DecodesEveryValidReferenceAndKeepsTheRest) {
   struct {
     const char* input;
     const char* want;
@@ -21,24 +33,27 @@ TEST(CharacterReferences, DecodesWhatWindows1252HasAndKeepsTheRest) {
       {"DJ Kay &amp; Friends", "DJ Kay & Friends"},
       {"&lt;b&gt; &quot;x&quot; &apos;y&apos;", "<b> \"x\" 'y'"},
       // HTML 4's Latin-1 names, first, last and in between.
-      {"&nbsp;|&iexcl;|&Auml;|&szlig;|&eacute;|&yuml;", "\xA0|\xA1|\xC4|\xDF|\xE9|\xFF"},
-      {"Fr&uuml;hschicht mit J&ouml;rg", "Fr\xFChschicht mit J\xF6rg"},
-      // The names of the characters at 0x80-0x9F.
+      {"&nbsp;|&iexcl;|&Auml;|&szlig;|&eacute;|&yuml;",
+       "\u00A0|\u00A1|\u00C4|\u00DF|\u00E9|\u00FF"},
+      {"Fr&uuml;hschicht mit J&ouml;rg", "Fr\u00FChschicht mit J\u00F6rg"},
+      // The names of the characters at Windows-1252's 0x80-0x9F.
       {"&euro;&sbquo;&ldquo;x&rdquo;&ndash;&mdash;&hellip;&trade;",
-       "\x80\x82\x93x\x94\x96\x97\x85\x99"},
-      {"&Scaron;&scaron;&OElig;&oelig;&Zcaron;&zcaron;&Yuml;&fnof;",
-       "\x8A\x9A\x8C\x9C\x8E\x9E\x9F\x83"},
+       "\u20AC\u201A\u201Cx\u201D\u2013\u2014\u2026\u2122"},
+      // Names and numbers outside Windows-1252, and a name of two characters.
+      {"&#x263A; &#9731; &alpha; &hearts; &Omega;", "\u263A \u2603 \u03B1 \u2665 \u03A9"},
+      {"&NotEqualTilde;|&#x1F3B5;|&#128512;", "\u2242\u0338|\U0001F3B5|\U0001F600"},
       // Numeric references, decimal and hexadecimal, with leading zeros.
-      {"&#38;|&#x26;|&#X26;|&#0000233;|&#xe9;|&#xE9;", "&|&|&|\xE9|\xE9|\xE9"},
-      {"&#8364;|&#x2013;|&#x178;|&#1;|&#127;", "\x80|\x96|\x9F|\x01|\x7F"},
-      // 128-159 are read as Windows-1252's bytes of that number.
-      {"&#150;|&#x80;|&#x81;", "\x96|\x80|\x81"},
-      // Characters that Windows-1252 lacks stay as written.
-      {"&#x263A; &#9731; &alpha; &hearts; &#0; &#x110000; &#99999999999999999999;",
-       "&#x263A; &#9731; &alpha; &hearts; &#0; &#x110000; &#99999999999999999999;"},
+      {"&#38;|&#x26;|&#X26;|&#0000233;|&#xe9;|&#xE9;", "&|&|&|\u00E9|\u00E9|\u00E9"},
+      {"&#8364;|&#x2013;|&#x178;|&#1;|&#127;", "\u20AC|\u2013|\u0178|\x01|\x7F"},
+      // 128-159 are read as Windows-1252's characters of that byte.
+      {"&#150;|&#x80;|&#x81;", "\u2013|\u20AC|\u0081"},
+      // No character: zero, surrogates, beyond U+10FFFF.
+      {"&#0;|&#xD800;|&#57343;|&#x110000;|&#99999999999999999999;",
+       "\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
       // Not well formed: no ";", unknown or wrongly cased names, empty or bad numbers.
-      {"AT&T &amp &amp x; &AMP; &Amp; &#; &#x; &#12a; &#xG; &; & ;",
-       "AT&T &amp &amp x; &AMP; &Amp; &#; &#x; &#12a; &#xG; &; & ;"},
+      {"AT&T &amp &amp x; &bogus; &Amp; &#; &#x; &#12a; &#xG; &; & ;",
+       "AT&T &amp &amp x; &bogus; &Amp; &#; &#x; &#12a; &#xG; &; & ;"},
+      {"&AMP;", "&"},
       {"&", "&"},
       {"x&", "x&"},
       {"&amp", "&amp"},
@@ -50,11 +65,43 @@ TEST(CharacterReferences, DecodesWhatWindows1252HasAndKeepsTheRest) {
       {"&#38;#38;", "&#38;"},
       {"", ""},
       {"no references at all", "no references at all"},
-      // Bytes that are no reference pass through, the station's backslashes too.
-      {"Guns N\\' Roses \xC4\x80\x81", "Guns N\\' Roses \xC4\x80\x81"},
+      // Bytes that are no reference are their Windows-1252 characters; the
+      // unassigned ones their C1 controls.
+      {"Guns N\\' Roses \xC4\x80\x81\x9D", "Guns N\\' Roses \u00C4\u20AC\u0081\u009D"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decodeCharacterReferences(c.input), c.want) << c.input;
+    EXPECT_EQ(hex(decodedUtf8(c.input)), hex(c.want)) << c.input;
+  }
+}
+
+TEST(CharacterReferences, AReferenceGivesItsCharactersAndWhereItEnds) {
+  struct Case {
+    const char* text;
+    std::size_t amp;
+    std::size_t end;  // 0: not decodable
+    char32_t first;
+    char32_t second;
+  } cases[] = {
+      {"&amp;", 0, 5, U'&', 0},
+      {"x&eacute;y", 1, 9, 0xE9, 0},
+      {"&NotEqualTilde;", 0, 15, 0x2242, 0x0338},
+      {"&#x1F3B5;!", 0, 9, 0x1F3B5, 0},
+      {"&#150;", 0, 6, 0x2013, 0},
+      {"&#0;", 0, 4, kReplacementCharacter, 0},
+      {"&amp", 0, 0, 0, 0},
+      {"&bogus;", 0, 0, 0, 0},
+      {"&#;", 0, 0, 0, 0},
+      {"a & b", 2, 0, 0, 0},
+      {"&", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    char32_t first = 1;
+    char32_t second = 1;
+    EXPECT_EQ(decodeReferenceAt(c.text, c.amp, first, second), c.end) << c.text;
+    if (c.end != 0) {
+      EXPECT_EQ(first, c.first) << c.text;
+      EXPECT_EQ(second, c.second) << c.text;
+    }
   }
 }
 
@@ -71,9 +118,8 @@ unsigned long iconvCodePoint(unsigned byte) {
   return point;
 }
 
-TEST(CharacterReferences, NumericReferenceOfEveryHighCharacterGivesItsByte) {
+TEST(CharacterReferences, EveryHighByteAndItsNumericReferenceGiveItsCharacter) {
   if (std::system("iconv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no iconv";
-  int checked = 0;
   for (unsigned byte = 0x80; byte < 0x100; ++byte) {
     const unsigned long point = iconvCodePoint(byte);
     if (point == 0) continue;
@@ -81,44 +127,39 @@ TEST(CharacterReferences, NumericReferenceOfEveryHighCharacterGivesItsByte) {
     char hexadecimal[32];
     std::snprintf(decimal, sizeof decimal, "&#%lu;", point);
     std::snprintf(hexadecimal, sizeof hexadecimal, "&#x%lX;", point);
-    const std::string want(1, static_cast<char>(byte));
-    EXPECT_EQ(decodeCharacterReferences(decimal), want) << decimal;
-    EXPECT_EQ(decodeCharacterReferences(hexadecimal), want) << hexadecimal;
-    ++checked;
+    const std::string want = utf8Of(std::u32string(1, static_cast<char32_t>(point)));
+    EXPECT_EQ(decodedUtf8(decimal), want) << decimal;
+    EXPECT_EQ(decodedUtf8(hexadecimal), want) << hexadecimal;
+    EXPECT_EQ(decodedUtf8(std::string(1, static_cast<char>(byte))), want) << byte;
   }
-  EXPECT_EQ(checked, 123) << "Windows-1252 assigns all but five of 0x80-0xFF";
 }
 
-// HTML 4's names as Python's standard library lists them (html.entities), each
-// with its Windows-1252 byte in hex, or "-" when Windows-1252 lacks the
-// character: an account of the names that does not come from this program.
-TEST(CharacterReferences, EveryHtml4NameDecodesExactlyWhenWindows1252HasItsCharacter) {
+// Every name of the HTML list as Python's standard library holds it
+// (html.entities.html5), with the code points it stands for in hex.
+TEST(CharacterReferences, EveryNameOfTheHtmlListDecodesToItsCharacters) {
   if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   const std::optional<std::string> names = shellOutput(
       "python3 -c 'import html.entities as e\n"
-      "for n, c in sorted(e.name2codepoint.items()):\n"
-      "    try: print(n, chr(c).encode(\"cp1252\").hex())\n"
-      "    except UnicodeEncodeError: print(n, \"-\")'");
+      "for n, t in sorted(e.html5.items()):\n"
+      "    print(n, \",\".join(\"%x\" % ord(c) for c in t))'");
   ASSERT_TRUE(names.has_value());
   std::istringstream lines(*names);
   std::string name;
-  std::string byte;
-  int decoded = 0;
-  int kept = 0;
-  while (lines >> name >> byte) {
-    const std::string reference = "&" + name + ";";
-    if (byte == "-") {
-      EXPECT_EQ(decodeCharacterReferences(reference), reference) << reference;
-      ++kept;
-    } else {
-      const std::string want(1, static_cast<char>(std::stoul(byte, nullptr, 16)));
-      EXPECT_EQ(decodeCharacterReferences(reference), want) << reference;
-      ++decoded;
+  std::string points;
+  while (lines >> name >> points) {
+    const std::string reference = "&" + name;
+    // A name without its ";" is never a reference here.
+    if (name.back() != ';') {
+      EXPECT_EQ(decodedUtf8(reference + "x"), reference + "x") << reference;
+      continue;
     }
+    std::u32string want;
+    std::istringstream each(points);
+    for (std::string point; std::getline(each, point, ',');) {
+      want.push_back(static_cast<char32_t>(std::stoul(point, nullptr, 16)));
+    }
+    EXPECT_EQ(decodedUtf8(reference), utf8Of(want)) << reference;
   }
-  // HTML 4 has 252 names; 125 of their characters are in Windows-1252.
-  EXPECT_EQ(decoded, 125);
-  EXPECT_EQ(kept, 127);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include "app/output_settings.h"
 #include "platform/code_page.h"
 
-namespace {
-
-char convertByte(char byte, std::int32_t mode) {
+char convertAnsiByte(char byte, std::int32_t mode) {
+  if (mode == 0) return byte;
   const unsigned char value = static_cast<unsigned char>(byte);
   if (mode == 1) {
     // The umlauts are named here because they are the ones the station uses.
@@ -34,31 +33,32 @@ char convertByte(char byte, std::int32_t mode) {
   }
 }
 
-}  // namespace
-
 std::string convertText(const std::string& text) {
   std::string result = convertCase(text);
   ansiToOem(result);
   return result;
 }
 
+std::string removeEscapingBackslashes(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // The station escapes quotes with a backslash; the backslash goes, the
+    // byte after it stays, even when it is a backslash itself.
+    if (text[i] == '\\') {
+      if (i + 1 == text.size()) break;
+      ++i;
+    }
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
 std::string convertCase(const std::string& text) {
   const std::int32_t mode = outputSettings.convertMode;
-  std::string result;
-  if (mode == 0) {
-    result = text;
-  } else {
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      // The station escapes quotes with a backslash; the backslash goes, the
-      // byte after it stays, even when it is a backslash itself.
-      if (text[i] == '\\') {
-        if (i + 1 == text.size()) break;
-        ++i;
-      }
-      result.push_back(convertByte(text[i], mode));
-    }
-  }
+  if (mode == 0) return text;
+  std::string result = removeEscapingBackslashes(text);
+  for (char& byte : result) byte = convertAnsiByte(byte, mode);
   return result;
 }
 

@@ -33,6 +33,13 @@ std::string convertText(const std::string& text);
 // The case conversion of convertText alone: the result stays Windows-1252.
 std::string convertCase(const std::string& text);
 
+// `text` without the backslashes that escape the byte after them; a
+// backslash escapes a backslash, and one at the end goes.
+std::string removeEscapingBackslashes(const std::string& text);
+
+// One Windows-1252 byte in the case that `mode` (a convertMode) asks for.
+char convertAnsiByte(char byte, std::int32_t mode);
+
 // outputSettings.linePattern with %t, %a, %s and %% expanded.
 std::string expandPattern(const std::string& time, const std::string& artist,
                           const std::string& title);

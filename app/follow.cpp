@@ -7,6 +7,7 @@
 
 #include "app/output_settings.h"
 #include "app/run_report.h"
+#include "http/http_client.h"
 #include "platform/standard_output.h"
 #include "platform/stop_signals.h"
 #include "store/playlist_store.h"
@@ -57,24 +58,26 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
   }
 }
 
-PollResult pollStation(const boost::filesystem::path& directory) {
+PollResult pollStation(const StoreLocation& location, const OutputFormat& format) {
+  const SteadyClock::time_point runDeadline = runFetchDeadline();
   // As in a new run, the first new song of this poll ends the duplicate check.
   checkDuplicates = true;
-  PlaylistStore store(directory);
-  const ScrapeReport report = scrapeStation(store);
+  PlaylistStore store(location.directory, location.createDirectory);
+  const ScrapeReport report = scrapeStation(store, runDeadline);
   PollResult result;
   result.view.title = report.title;
   result.view.outcome = report.outcome;
   const StoredEntries entries = store.entries();
   if (!entries.empty()) result.view.newest = entries[entries.size() - 1];
   std::ostringstream block;
-  printReport(block, report, store);
+  format.report(block, report, store);
   result.block = block.str();
   if (result.block.empty() || result.block.back() != '\n') result.block += '\n';
+  saveAtEndOfRun(store, true);
   return result;
 }
 
-int runFollow(const boost::filesystem::path& directory) {
+int runFollow(const StoreLocation& location, const OutputFormat& format) {
   catchStopSignals();
   FollowTiming timing = activeTiming;
   if (outputSettings.followSeconds != 0) {
@@ -87,7 +90,7 @@ int runFollow(const boost::filesystem::path& directory) {
     if (block) std::cout << *block << std::flush;
     return static_cast<bool>(std::cout) && !standardOutputReaderGone();
   };
-  const FollowEnd end = followStation([&] { return pollStation(directory); }, deliver,
+  const FollowEnd end = followStation([&] { return pollStation(location, format); }, deliver,
                                       [] { return stopSignal() != 0; }, timing, clock);
   if (end == FollowEnd::stopped) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();

@@ -3,14 +3,15 @@
 // a block only when what it shows has changed. Each poll is a one-shot run's
 // work; the schedule asks the clock seam for time and sleep.
 
-#include <boost/filesystem/path.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/output_forms.h"
 #include "app/scrape_outcome.h"
+#include "app/store_location.h"
 #include "platform/clock.h"
 #include "store/playlist_entry.h"
 
@@ -77,13 +78,15 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
                         const FollowClock& clock);
 
-// One poll, a run of its own: a fresh store loaded from `directory` with the
-// duplicate check on, the station's pages scraped into it, the block rendered
-// in the chosen output form, and the store saved.
-PollResult pollStation(const boost::filesystem::path& directory);
+// One poll, a run of its own: a fresh store loaded from `location` with the
+// duplicate check on, the station's pages scraped into it within the time of
+// a run, the block rendered in `format`, and the store saved as a run saves
+// it.
+PollResult pollStation(const StoreLocation& location, const OutputFormat& format);
 
-// The `follow` path: polls with the store in `directory` on the schedule of
-// the settings until SIGINT, SIGTERM or SIGHUP, then ends by that signal
-// after the store is saved. Output into a pipe whose reader has gone ends it
-// by SIGPIPE; any other output that cannot be written returns 1.
-int runFollow(const boost::filesystem::path& directory);
+// The `follow` path: polls with the store at `location` on the schedule of
+// the settings, printing in `format`, until SIGINT, SIGTERM or SIGHUP, then
+// ends by that signal after the store is saved. Output into a pipe whose
+// reader has gone ends it by SIGPIPE; any other output that cannot be
+// written returns 1.
+int runFollow(const StoreLocation& location, const OutputFormat& format);

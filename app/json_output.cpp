@@ -7,6 +7,9 @@
 
 namespace {
 
+// JSON escapes the control characters itself.
+constexpr ControlCharacters kEscaped = ControlCharacters::kept;
+
 std::string unicodeEscape(unsigned point) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04X", point);
@@ -73,20 +76,23 @@ const char* statusText(ScrapeOutcome outcome) {
       return "connection failed";
     case ScrapeOutcome::programException:
       return "program exception";
+    case ScrapeOutcome::badAnswer:
+      return "bad answer";
+    case ScrapeOutcome::unrecognisedPage:
+      return "unrecognised page";
   }
   return "program exception";
 }
 
-void printJsonReport(std::ostream& out, const std::string& title, ScrapeOutcome outcome,
-                     const PlaylistStore& store) {
-  std::string json = "{\"title\": " + jsonString(utf8Text(title)) +
-                     ", \"status\": " + jsonString(statusText(outcome)) + ", \"songs\": [";
+void printJsonReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
+  std::string json = "{\"title\": " + jsonString(utf8Text(report.title, kEscaped)) +
+                     ", \"status\": " + jsonString(statusText(report.outcome)) + ", \"songs\": [";
   bool first = true;
   forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
     if (!first) json += ", ";
     first = false;
-    json += songObject(utf8Text(entry.time), convertTextUtf8(entry.artist),
-                       convertTextUtf8(entry.title));
+    json += songObject(utf8Text(entry.time, kEscaped), convertTextUtf8(entry.artist, kEscaped),
+                       convertTextUtf8(entry.title, kEscaped));
   });
   json += "]}\n";
   out << json << std::flush;
@@ -98,7 +104,8 @@ void listEntriesJson(std::ostream& out, const PlaylistStore& store) {
   for (const PlaylistEntry& entry : store.entries()) {
     if (!first) json += ", ";
     first = false;
-    json += songObject(utf8Text(entry.time), utf8Text(entry.artist), utf8Text(entry.title));
+    json += songObject(utf8Text(entry.time, kEscaped), utf8Text(entry.artist, kEscaped),
+                       utf8Text(entry.title, kEscaped));
   }
   json += "]\n";
   out << json << std::flush;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/run_report.h"
 #include "app/scrape_outcome.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
@@ -15,15 +16,15 @@
 // escaped, everything else as it is.
 std::string jsonString(const std::string& text);
 
-// "ok", "connection failed" or "program exception".
+// "ok", "connection failed", "program exception", "bad answer" or
+// "unrecognised page".
 const char* statusText(ScrapeOutcome outcome);
 
-// {"title": ..., "status": ..., "songs": [...]} and a line end: the title
+// {"title": ..., "status": ..., "songs": [...]} and a line end: the report's title
 // decoded, the outputSettings.itemCount most recent entries, newest first,
 // artist and title converted by outputSettings.convertMode. The pattern and
 // outputSettings.showTitle play no part.
-void printJsonReport(std::ostream& out, const std::string& title, ScrapeOutcome outcome,
-                     const PlaylistStore& store);
+void printJsonReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
 
 // A JSON array of every entry, oldest first, and a line end; the texts are
 // decoded but not case-converted, as `list` prints them.

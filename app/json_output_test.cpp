@@ -77,13 +77,13 @@ TEST_F(JsonOutputTest, ReportHoldsTitleStatusAndRecentSongsNewestFirst) {
     outputSettings.convertMode = c.mode;
     outputSettings.itemCount = c.itemCount;
     std::ostringstream out;
-    printJsonReport(out, c.title, c.outcome, store);
+    printJsonReport(out, {c.title, c.outcome}, store);
     EXPECT_EQ(out.str(), c.want) << "mode " << c.mode << ", " << c.itemCount << " items";
   }
 
   PlaylistStore empty(dir.file("none"));
   std::ostringstream out;
-  printJsonReport(out, "Show", ScrapeOutcome::ok, empty);
+  printJsonReport(out, {"Show", ScrapeOutcome::ok}, empty);
   EXPECT_EQ(out.str(), "{\"title\": \"Show\", \"status\": \"ok\", \"songs\": []}\n");
 }
 

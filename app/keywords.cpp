@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/follow.h"
+#include "app/line_width.h"
 
 std::int32_t toInteger(const char* text) {
   const long long value = std::strtoll(text, nullptr, 10);
@@ -64,10 +65,60 @@ bool isIpv4Address(const std::string& host) {
   return parts == 4;
 }
 
+// How strongly a form keyword holds against another: `utf8` gives way to the
+// forms that are UTF-8 too, and those three exclude each other.
+int formRank(OutputForm form) {
+  switch (form) {
+    case OutputForm::console:
+      return 0;
+    case OutputForm::utf8:
+      return 1;
+    case OutputForm::json:
+    case OutputForm::waybar:
+    case OutputForm::csv:
+      break;
+  }
+  return 2;
+}
+
+// Takes `asked` into `form`, whatever order the keywords come in; false when
+// it contradicts a form already asked for.
+bool askForm(std::optional<OutputForm>& form, OutputForm asked) {
+  if (!form || formRank(asked) > formRank(*form)) {
+    form = asked;
+    return true;
+  }
+  // Here `asked` ranks no higher: a weaker one gives way, two strong ones clash.
+  return asked == *form || formRank(asked) < formRank(OutputForm::json);
+}
+
+struct FormKeyword {
+  const char* word;
+  OutputForm form;
+};
+
+// `oem` asks for the console bytes in any locale.
+constexpr FormKeyword kFormKeywords[] = {{"oem", OutputForm::console},
+                                         {"utf8", OutputForm::utf8},
+                                         {"json", OutputForm::json},
+                                         {"waybar", OutputForm::waybar},
+                                         {"csv", OutputForm::csv}};
+
+const FormKeyword* formKeyword(const char* word) {
+  for (const FormKeyword& keyword : kFormKeywords) {
+    if (std::strcmp(word, keyword.word) == 0) return &keyword;
+  }
+  return nullptr;
+}
+
 // Most digits `every` takes: any such count of seconds fits the clock.
 constexpr std::size_t kMaxFollowDigits = 9;
 
 }  // namespace
+
+bool isLineWidth(const std::string& text) {
+  return isDecimalUpTo(text, kMaxLineWidth) && std::stoul(text) != 0;
+}
 
 std::optional<std::uint32_t> followSecondsOf(const std::string& text) {
   if (text.empty() || text.size() > kMaxFollowDigits) return std::nullopt;
@@ -103,10 +154,11 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       settings.linePattern = argv[++i];
     } else if (std::strcmp(word, "convert") == 0 && hasValue) {
       settings.convertMode = toInteger(argv[++i]);
-    } else if (std::strcmp(word, "utf8") == 0) {
-      settings.utf8 = true;
-    } else if (std::strcmp(word, "json") == 0) {
-      settings.json = true;
+    } else if (const FormKeyword* keyword = formKeyword(word)) {
+      if (!askForm(settings.form, keyword->form)) return ProgramPath::usage;
+    } else if (std::strcmp(word, "width") == 0 && hasValue) {
+      if (!isLineWidth(argv[i + 1])) return ProgramPath::usage;
+      settings.lineWidth = static_cast<std::uint32_t>(std::stoul(argv[++i]));
     } else if (std::strcmp(word, "strict") == 0) {
       settings.strict = true;
     } else if (std::strcmp(word, "station") == 0 && hasValue) {
@@ -120,6 +172,10 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       settings.followSeconds = *seconds;
     } else if (std::strcmp(word, "list") == 0) {
       return ProgramPath::list;
+    } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+      return ProgramPath::help;
+    } else if (std::strcmp(word, "--version") == 0 || std::strcmp(word, "-V") == 0) {
+      return ProgramPath::version;
     } else {
       // Not a keyword, or a keyword whose value would lie past the arguments.
       return ProgramPath::usage;

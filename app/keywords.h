@@ -7,12 +7,18 @@
 #include "app/output_settings.h"
 
 // What the command line asks for.
-enum class ProgramPath { run, list, usage };
+enum class ProgramPath { run, list, usage, help, version };
 
 // Reads the keywords of argv[1..argc-1] into `settings`, left to right. An
 // argument that is no keyword, or a keyword whose value is missing, asks for
-// the usage text; `list` ends the reading.
+// the usage text; `list`, --help (-h) and --version (-V) end the reading. Of
+// the form keywords, `json`, `waybar` and `csv` override `utf8` and `oem`,
+// `utf8` overrides `oem`, and two of the first three together ask for the
+// usage text.
 ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings);
+
+// True for a `width` value: decimal digits alone, from 1 to kMaxLineWidth.
+bool isLineWidth(const std::string& text);
 
 // True for a station host as `station` takes it: a host name or a dotted IPv4
 // address, optionally followed by ":port" with a port from 1 to 65535.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ Parsed parse(std::vector<const char*> words) {
   return parsed;
 }
 
-// The words of a case, each in brackets, so an empty one shows.
+// The words of a command line, each in brackets, for a failure message.
 std::string labelOf(const std::vector<const char*>& words) {
   std::string label;
   for (const char* word : words) label += std::string("[") + word + "]";
@@ -91,40 +92,88 @@ TEST(Keywords, PathsAndSettings) {
   }
 }
 
-TEST(Keywords, Utf8JsonAndStrict) {
+TEST(Keywords, FormKeywordsAndStrict) {
+  constexpr std::optional<OutputForm> kNoForm;
   struct Case {
     std::vector<const char*> words;
     ProgramPath path;
-    bool utf8;
-    bool json;
+    std::optional<OutputForm> form;
     bool strict;
   } cases[] = {
-      {{"utf8"}, ProgramPath::run, true, false, false},
-      {{"json"}, ProgramPath::run, false, true, false},
-      {{"utf8", "utf8", "notitle"}, ProgramPath::run, true, false, false},
-      {{"json", "utf8"}, ProgramPath::run, true, true, false},
+      {{"utf8"}, ProgramPath::run, OutputForm::utf8, false},
+      {{"json"}, ProgramPath::run, OutputForm::json, false},
+      {{"utf8", "utf8", "notitle"}, ProgramPath::run, OutputForm::utf8, false},
+      {{"json", "utf8"}, ProgramPath::run, OutputForm::json, false},
       // Before `list` they apply to the listing; after it, they are not read.
-      {{"utf8", "list"}, ProgramPath::list, true, false, false},
-      {{"json", "list"}, ProgramPath::list, false, true, false},
-      {{"list", "utf8", "json"}, ProgramPath::list, false, false, false},
-      {{"pattern", "utf8", "showitems", "json"}, ProgramPath::run, false, false, false},
-      {{"strict"}, ProgramPath::run, false, false, true},
-      {{"strict", "json", "utf8"}, ProgramPath::run, true, true, true},
-      {{"strict", "list"}, ProgramPath::list, false, false, true},
-      {{"STRICT"}, ProgramPath::usage, false, false, false},
-      {{"UTF8"}, ProgramPath::usage, false, false, false},
-      {{"utf-8"}, ProgramPath::usage, false, false, false},
-      {{"-utf8"}, ProgramPath::usage, false, false, false},
-      {{"JSON"}, ProgramPath::usage, false, false, false},
-      {{"--json"}, ProgramPath::usage, false, false, false},
+      {{"utf8", "list"}, ProgramPath::list, OutputForm::utf8, false},
+      {{"json", "list"}, ProgramPath::list, OutputForm::json, false},
+      {{"list", "utf8", "json"}, ProgramPath::list, kNoForm, false},
+      {{"pattern", "utf8", "showitems", "json"}, ProgramPath::run, kNoForm, false},
+      {{"strict"}, ProgramPath::run, kNoForm, true},
+      {{"strict", "json", "utf8"}, ProgramPath::run, OutputForm::json, true},
+      {{"strict", "list"}, ProgramPath::list, kNoForm, true},
+      {{"STRICT"}, ProgramPath::usage, kNoForm, false},
+      {{"UTF8"}, ProgramPath::usage, kNoForm, false},
+      {{"utf-8"}, ProgramPath::usage, kNoForm, false},
+      {{"-utf8"}, ProgramPath::usage, kNoForm, false},
+      {{"JSON"}, ProgramPath::usage, kNoForm, false},
+      {{"--json"}, ProgramPath::usage, kNoForm, false},
+      {{"waybar"}, ProgramPath::run, OutputForm::waybar, false},
+      {{"utf8", "waybar", "utf8"}, ProgramPath::run, OutputForm::waybar, false},
+      {{"csv", "list"}, ProgramPath::list, OutputForm::csv, false},
+      {{"oem"}, ProgramPath::run, OutputForm::console, false},
+      {{"utf8", "oem"}, ProgramPath::run, OutputForm::utf8, false},
+      {{"oem", "json"}, ProgramPath::run, OutputForm::json, false},
+      {{"json", "json"}, ProgramPath::run, OutputForm::json, false},
+      // Two forms that exclude each other.
+      {{"json", "waybar"}, ProgramPath::usage, kNoForm, false},
+      {{"waybar", "utf8", "json"}, ProgramPath::usage, kNoForm, false},
+      {{"csv", "json"}, ProgramPath::usage, kNoForm, false},
+      {{"waybar", "csv", "list"}, ProgramPath::usage, kNoForm, false},
+      {{"WAYBAR"}, ProgramPath::usage, kNoForm, false},
+      {{"OEM"}, ProgramPath::usage, kNoForm, false},
   };
   for (const Case& c : cases) {
     const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
-    EXPECT_EQ(parsed.settings.utf8, c.utf8) << label;
-    EXPECT_EQ(parsed.settings.json, c.json) << label;
+    if (c.path != ProgramPath::usage) {
+      EXPECT_EQ(parsed.settings.form, c.form) << label;
+    }
     EXPECT_EQ(parsed.settings.strict, c.strict) << label;
+  }
+}
+
+TEST(Keywords, WidthTakesColumnsFromOneToAThousand) {
+  struct Case {
+    std::vector<const char*> words;
+    ProgramPath path;
+    std::uint32_t lineWidth;
+  } cases[] = {
+      {{}, ProgramPath::run, 0},
+      {{"width", "1"}, ProgramPath::run, 1},
+      {{"width", "40", "utf8"}, ProgramPath::run, 40},
+      {{"width", "1000"}, ProgramPath::run, 1000},
+      {{"width", "0010"}, ProgramPath::run, 10},
+      {{"width", "9", "width", "30", "list"}, ProgramPath::list, 30},
+      {{"width"}, ProgramPath::usage, 0},
+      {{"width", "0"}, ProgramPath::usage, 0},
+      {{"width", "1001"}, ProgramPath::usage, 0},
+      {{"width", "-5"}, ProgramPath::usage, 0},
+      {{"width", "+5"}, ProgramPath::usage, 0},
+      {{"width", " 5"}, ProgramPath::usage, 0},
+      {{"width", "5x"}, ProgramPath::usage, 0},
+      {{"width", ""}, ProgramPath::usage, 0},
+      {{"width", "99999999999"}, ProgramPath::usage, 0},
+      {{"WIDTH", "5"}, ProgramPath::usage, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string label = labelOf(c.words);
+    const Parsed parsed = parse(c.words);
+    EXPECT_EQ(parsed.path, c.path) << label;
+    if (c.path != ProgramPath::usage) {
+      EXPECT_EQ(parsed.settings.lineWidth, c.lineWidth) << label;
+    }
   }
 }
 

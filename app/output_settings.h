@@ -1,7 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+// The ways the program can print; app/output_forms.h holds what each prints.
+enum class OutputForm {
+  console,  // the console code page, as the first version printed
+  utf8,     // the same layout in UTF-8, references decoded
+  json,     // one line of JSON
+  waybar,   // one JSON object a status bar shows
+  csv,      // comma-separated values with a header line
+};
 
 // How the run prints: set from the command line, read by the output code.
 struct OutputSettings {
@@ -10,11 +20,11 @@ struct OutputSettings {
   std::int32_t convertMode = 1;
   std::uint32_t itemCount = 3;
   std::string linePattern = "%t  %a -- %s";
-  // Station and store texts in UTF-8, with their character references decoded,
-  // instead of the console code pages.
-  bool utf8 = false;
-  // One line of JSON instead of the title line and the songs; always UTF-8.
-  bool json = false;
+  // The form a keyword asked for; none: the one the locale's character set
+  // suggests (chosen in app/output_forms.cpp).
+  std::optional<OutputForm> form;
+  // The columns a printed line may take; kNoLineWidth (0): no limit.
+  std::uint32_t lineWidth = 0;
   // A run whose scraping step failed exits with 1 instead of 0.
   bool strict = false;
   // The station's web host, optionally with ":port", for this run; empty: the

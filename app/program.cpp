@@ -1,43 +1,49 @@
 #include "app/program.h"
 
-#include <boost/filesystem/path.hpp>
 #include <iostream>
 
-#include "app/entry_output.h"
 #include "app/follow.h"
-#include "app/json_output.h"
 #include "app/keywords.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "app/run_report.h"
+#include "app/store_location.h"
 #include "app/usage.h"
-#include "app/utf8_output.h"
-#include "platform/executable_path.h"
+#include "http/http_client.h"
 #include "platform/standard_output.h"
 #include "store/playlist_store.h"
 
 namespace {
 
-int takePath(int argc, char** argv, const boost::filesystem::path& directory,
-             PlaylistStore& store) {
-  switch (parseKeywords(argc, argv, outputSettings)) {
+// Takes the path the keywords ask for; `ranStation` tells whether it was a
+// run, whose save also takes in the songs earlier runs left pending.
+int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore& store,
+             SteadyClock::time_point runDeadline, bool& ranStation) {
+  const ProgramPath path = parseKeywords(argc, argv, outputSettings);
+  switch (path) {
     case ProgramPath::usage:
       printUsage();
       return -1;
-    case ProgramPath::list:
-      if (outputSettings.json) {
-        listEntriesJson(std::cout, store);
-      } else if (outputSettings.utf8) {
-        listEntriesUtf8(std::cout, store);
-      } else {
-        listEntries(std::cout, store);
-      }
+    case ProgramPath::help:
+      printHelp();
       return 0;
+    case ProgramPath::version:
+      printVersion();
+      return 0;
+    case ProgramPath::list:
     case ProgramPath::run:
       break;
   }
+  // The one place the form is chosen; everything after calls its functions.
+  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
+  if (path == ProgramPath::list) {
+    format.list(std::cout, store);
+    return 0;
+  }
   // Each poll loads and saves a store of its own, as a run does.
-  if (outputSettings.follow) return runFollow(directory);
-  const ScrapeOutcome outcome = runReport(store);
+  if (outputSettings.follow) return runFollow(location, format);
+  ranStation = true;
+  const ScrapeOutcome outcome = runReport(store, format, runDeadline);
   // The output is the same either way; only the status tells a script that the station failed.
   return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
 }
@@ -45,17 +51,27 @@ int takePath(int argc, char** argv, const boost::filesystem::path& directory,
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  // The station's time counts from the start, whatever the store costs.
+  const SteadyClock::time_point runDeadline = runFetchDeadline();
   guardStandardStreams();
   int status = 0;
   try {
-    // The store lies beside the real program file, wherever it is started from.
-    const boost::filesystem::path directory =
-        boost::filesystem::path(runningExecutablePath()).parent_path();
-    PlaylistStore store(directory);
-    status = takePath(argc, argv, directory, store);
+    const StoreLocation location = storeLocation();
+    PlaylistStore store(location.directory, location.createDirectory);
+    bool ranStation = false;
+    try {
+      status = takePath(argc, argv, location, store, runDeadline, ranStation);
+    } catch (...) {
+      // A failure outside the scraping step, such as exhausted memory: the
+      // songs found before it are still saved.
+      status = 1;
+    }
+    const SaveOutcome saved = saveAtEndOfRun(store, ranStation);
+    if (saved == SaveOutcome::outOfMemory ||
+        (saved == SaveOutcome::failed && outputSettings.strict)) {
+      status = 1;
+    }
   } catch (...) {
-    // A failure outside the scraping step, such as exhausted memory: the
-    // store, if it was built, has been saved on the way out.
     status = 1;
   }
   // Output that could not be written ends the run only now, after the save.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "store/playlist_entry.h"
@@ -73,6 +74,11 @@ TEST_F(ProgramTest, UsageTextIsExactAndExitsWith255) {
                                                             {"notitle", "pattern"},
                                                             {"convert"},
                                                             {"help"},
+                                                            {"--HELP"},
+                                                            {"-help"},
+                                                            {"--versions"},
+                                                            {"-v"},
+                                                            {"bogus", "--help"},
                                                             {"follow", "every", "14"},
                                                             {"follow", "every", "0"},
                                                             {"follow", "every", "abc"},
@@ -85,6 +91,37 @@ TEST_F(ProgramTest, UsageTextIsExactAndExitsWith255) {
     const ProcessResult result = runKeepingStore(arguments);
     EXPECT_EQ(result.output, kUsageText) << label;
     EXPECT_EQ(result.exitCode, 255) << label;
+  }
+}
+
+TEST_F(ProgramTest, HelpIsTheUsageTextAndTheFurtherKeywordsAndVersionIsOneLine) {
+  writeFile(storePath(), recordsOf({{"10:00", "a", "b"}}));
+  const std::vector<std::vector<std::string>> helpCalls = {
+      {"--help"}, {"-h"}, {"notitle", "showitems", "2", "--help"}, {"-h", "bogus"}};
+  for (const auto& arguments : helpCalls) {
+    const ProcessResult result = runKeepingStore(arguments);
+    EXPECT_EQ(result.exitCode, 0) << arguments[0];
+    ASSERT_EQ(result.output.compare(0, std::strlen(kUsageText), kUsageText), 0) << arguments[0];
+    std::istringstream further(result.output.substr(std::strlen(kUsageText)));
+    std::string heading;
+    std::getline(further, heading);
+    EXPECT_EQ(heading, "further arguments:") << arguments[0];
+    std::vector<std::string> named;
+    for (std::string line; std::getline(further, line);) {
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_EQ(line.compare(0, 2, "  "), 0) << line;
+      named.push_back(line.substr(2, line.find_first_of(" ,", 2) - 2));
+    }
+    EXPECT_EQ(named,
+              std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width", "strict",
+                                        "station", "follow", "every", "--help", "--version"}))
+        << arguments[0];
+  }
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--version"}, {"-V"}, {"convert", "2", "-V"}, {"--version", "list"}}) {
+    const ProcessResult result = runKeepingStore(arguments);
+    EXPECT_EQ(result.exitCode, 0) << arguments[0];
+    EXPECT_EQ(result.output, "VantiroPlaylist 2.1\n") << arguments[0];
   }
 }
 

@@ -2,10 +2,8 @@
 
 #include <iostream>
 
-#include "app/entry_output.h"
-#include "app/json_output.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
-#include "app/utf8_output.h"
 #include "http/message_failure.h"
 #include "scrape/station_host.h"
 #include "scrape/station_scraper.h"
@@ -30,26 +28,24 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeReport scrapeStation(PlaylistStore& store) {
+ScrapeReport scrapeStation(PlaylistStore& store, SteadyClock::time_point runDeadline) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
-  return reportOfScrape([&] { return scrapePlaylistPage(store, stationHost); });
-}
-
-void printReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
-  const std::string& title = report.title;
-  if (outputSettings.json) {
-    printJsonReport(out, title, report.outcome, store);
-  } else if (outputSettings.utf8) {
-    printReportUtf8(out, title, store);
-  } else {
-    if (outputSettings.showTitle) out << title << '\n' << std::flush;
-    printRecentEntries(out, store);
+  StationAnswers answers;
+  ScrapeReport report =
+      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers); });
+  // A failure says more than an odd answer; a bad answer more than a page not recognised.
+  if (report.outcome == ScrapeOutcome::ok && answers.badAnswer) {
+    report.outcome = ScrapeOutcome::badAnswer;
+  } else if (report.outcome == ScrapeOutcome::ok && answers.unrecognisedPage) {
+    report.outcome = ScrapeOutcome::unrecognisedPage;
   }
+  return report;
 }
 
-ScrapeOutcome runReport(PlaylistStore& store) {
-  const ScrapeReport report = scrapeStation(store);
-  printReport(std::cout, report, store);
+ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
+                        SteadyClock::time_point runDeadline) {
+  const ScrapeReport report = scrapeStation(store, runDeadline);
+  format.report(std::cout, report, store);
   return report.outcome;
 }

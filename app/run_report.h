@@ -1,10 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <string>
 
 #include "app/scrape_outcome.h"
+#include "http/http_client.h"
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
@@ -17,18 +17,20 @@ struct ScrapeReport {
   ScrapeOutcome outcome;
 };
 
+struct OutputFormat;
+
 // The scraping step: the pages of the station (outputSettings.stationHost, or
-// the one built in) into the store, and the title text and outcome.
-ScrapeReport scrapeStation(PlaylistStore& store);
+// the one built in) into the store, and the title text and how it ended: a
+// failure first, then a page answered badly, then a playlist page that was
+// not recognised. No fetch goes on past `runDeadline`.
+ScrapeReport scrapeStation(PlaylistStore& store,
+                           SteadyClock::time_point runDeadline = kNoRunDeadline);
 
-// The title line (if enabled) and the most recent entries, or the JSON
-// report, in the form the settings choose.
-void printReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
-
-// Scrapes the station's pages into the store, then prints the title line (if
-// enabled) and the most recent entries to standard output, or the JSON
-// report. Returns normally whatever the scraping did, and tells how it ended.
-ScrapeOutcome runReport(PlaylistStore& store);
+// The scraping step, then the report in `format` on standard output (the
+// title line if enabled and the most recent entries, or the form's own
+// layout). Returns normally whatever the scraping did, and tells how it ended.
+ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
+                        SteadyClock::time_point runDeadline = kNoRunDeadline);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

@@ -3,31 +3,96 @@
 #include "app/character_references.h"
 #include "app/entry_output.h"
 #include "app/output_settings.h"
+#include "app/unicode_text.h"
 #include "platform/code_page.h"
 
-std::string utf8Text(const std::string& text) {
-  return ansiToUtf8(decodeCharacterReferences(text));
+namespace {
+
+char32_t convertCodePoint(char32_t point, std::int32_t mode) {
+  if (mode == 0) return point;
+  unsigned char byte = 0;
+  if (ansiByteOf(point, byte)) {
+    return ansiCodePoint(
+        static_cast<unsigned char>(convertAnsiByte(static_cast<char>(byte), mode)));
+  }
+  return mode == 1 ? simpleLowerCase(point) : simpleUpperCase(point);
 }
 
-std::string convertTextUtf8(const std::string& text) {
-  // Decoded first, so that "&amp;" is not upper-cased into "&AMP;" before it is read.
-  return ansiToUtf8(convertCase(decodeCharacterReferences(text)));
+// One character of a page or the store as the form prints it.
+void appendShown(std::string& result, char32_t point, std::int32_t mode,
+                 ControlCharacters controls) {
+  point = convertCodePoint(point, mode);
+  if (controls == ControlCharacters::replaced && isControlCharacter(point)) {
+    point = kReplacementCharacter;
+  }
+  appendUtf8(result, point);
+}
+
+// `text` with its references decoded (one pass: "&amp;amp;" gives "&amp;"),
+// converted and in UTF-8, without holding the code points anywhere between.
+std::string encode(const std::string& text, std::int32_t mode, ControlCharacters controls) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 2);
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t first = 0;
+    char32_t second = 0;
+    const std::size_t end = text[at] == '&' ? decodeReferenceAt(text, at, first, second) : 0;
+    if (end == 0) {
+      appendShown(result, ansiCodePoint(static_cast<unsigned char>(text[at])), mode, controls);
+      ++at;
+      continue;
+    }
+    appendShown(result, first, mode, controls);
+    if (second != 0) appendShown(result, second, mode, controls);
+    at = end;
+  }
+  return result;
+}
+
+// Whether every byte of `text` prints as its own Windows-1252 character: no
+// reference to decode, and no control character to replace.
+bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '&') return false;
+    if (controls == ControlCharacters::replaced && isControlCharacter(ansiCodePoint(byte))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string utf8Text(const std::string& text, ControlCharacters controls) {
+  if (printsAsItsBytes(text, controls)) return ansiToUtf8(text);
+  return encode(text, 0, controls);
+}
+
+std::string convertTextUtf8(const std::string& text, ControlCharacters controls) {
+  const std::int32_t mode = outputSettings.convertMode;
+  // Every character is one of Windows-1252's, which keep today's case mapping.
+  if (printsAsItsBytes(text, controls)) return ansiToUtf8(convertCase(text));
+  // The backslash rule reads the text as the station wrote it, so "&#92;" is
+  // a backslash of the song's own; case comes after decoding, so "&amp;" is
+  // never upper-cased into "&AMP;" before it is read.
+  const std::string unescaped = mode == 0 ? text : removeEscapingBackslashes(text);
+  return encode(unescaped, mode, controls);
 }
 
 std::string formatEntryUtf8(const PlaylistEntry& entry) {
-  return composeEntry(utf8Text(entry.time), convertTextUtf8(entry.artist),
-                      convertTextUtf8(entry.title));
+  constexpr ControlCharacters kShown = ControlCharacters::replaced;
+  return composeEntry(utf8Text(entry.time, kShown), convertTextUtf8(entry.artist, kShown),
+                      convertTextUtf8(entry.title, kShown));
 }
 
 std::string formatListLineUtf8(const PlaylistEntry& entry) {
-  return utf8Text(entry.time) + " ** " + utf8Text(entry.artist) + " ** " + utf8Text(entry.title);
-}
-
-void printReportUtf8(std::ostream& out, const std::string& title, const PlaylistStore& store) {
-  if (outputSettings.showTitle) out << utf8Text(title) << '\n' << std::flush;
-  printRecentEntries(out, store, formatEntryUtf8);
-}
-
-void listEntriesUtf8(std::ostream& out, const PlaylistStore& store) {
-  listEntries(out, store, formatListLineUtf8);
+  constexpr ControlCharacters kShown = ControlCharacters::replaced;
+  // Grown in place: a million list lines make no temporary joins.
+  std::string line = utf8Text(entry.time, kShown);
+  line += " ** ";
+  line += utf8Text(entry.artist, kShown);
+  line += " ** ";
+  line += utf8Text(entry.title, kShown);
+  return line;
 }

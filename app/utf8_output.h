@@ -1,7 +1,7 @@
 #pragma once
-// The run and `list` for a UTF-8 terminal: the same entries and settings as
-// the console output, but every text from the station or the store has its
-// character references decoded and is printed in UTF-8.
+// The texts of the UTF-8 forms: the same entries and settings as the console
+// output, but every text from the station or the store has its character
+// references decoded and is printed in UTF-8.
 
 #include <ostream>
 #include <string>
@@ -9,24 +9,24 @@
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
 
+// What becomes of a control character (isControlCharacter) that a page or the
+// store holds, raw or as a reference: kept for a form that escapes it, or
+// replaced by U+FFFD for a form a terminal or a status bar shows.
+enum class ControlCharacters { kept, replaced };
+
 // A title, time or list field: references decoded, then UTF-8; no case
-// conversion.
-std::string utf8Text(const std::string& text);
+// conversion. Always valid UTF-8.
+std::string utf8Text(const std::string& text, ControlCharacters controls);
 
-// An artist or title: references decoded, then the backslash rule and case
-// conversion of outputSettings.convertMode (in Windows-1252), then UTF-8.
-std::string convertTextUtf8(const std::string& text);
+// An artist or title: the backslash rule of outputSettings.convertMode on the
+// text as read, then references decoded, then the case conversion (today's
+// Windows-1252 mapping for its characters, Unicode's simple case mapping for
+// the others), then UTF-8.
+std::string convertTextUtf8(const std::string& text, ControlCharacters controls);
 
-// One entry as the console output composes it, its texts in UTF-8. The
-// pattern's own bytes are printed as given.
+// One entry as the console output composes it, its texts in UTF-8 and its
+// controls replaced. The pattern's own bytes are printed as given.
 std::string formatEntryUtf8(const PlaylistEntry& entry);
 
-// "time ** artist ** title", each field as utf8Text gives it.
+// "time ** artist ** title", each field as utf8Text gives it, controls replaced.
 std::string formatListLineUtf8(const PlaylistEntry& entry);
-
-// The title line (when outputSettings.showTitle) and the most recent
-// entries, laid out as the console output lays them out.
-void printReportUtf8(std::ostream& out, const std::string& title, const PlaylistStore& store);
-
-// Every entry, oldest first, one line each, as `list` lays them out.
-void listEntriesUtf8(std::ostream& out, const PlaylistStore& store);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/entry_output.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/run_process.h"
@@ -38,13 +39,18 @@ TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
       {0, "&ldquo;Hi&rdquo; &ndash; &euro;5",
        "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x93 \xE2\x82\xAC"
        "5"},
-      // Kept references are text like any other, case conversion included.
-      {2, "&#x263a; &alpha; AT&T", "&#X263A; &ALPHA; AT&T"},
-      {1, "&Alpha; &amp", "&alpha; &amp"},
-      // The backslash rule works on the decoded text.
+      // Characters outside Windows-1252 by Unicode's simple case mapping;
+      // references kept as written are text like any other.
+      {2, "&#x263a; &alpha; &#x436; AT&T &bogus;", "\u263A \u0391 \u0416 AT&T &BOGUS;"},
+      {1, "&Alpha; &#x10400; &amp", "\u03B1 \U00010428 &amp"},
+      {2, "&#x1E9E; &#xDF;", "\u1E9E \u00DF"},
+      // The backslash rule works on the text as read: a backslash written as a
+      // reference is a backslash.
       {1, "Guns N\\' Roses", "guns n' roses"},
       {0, "Guns N\\' Roses", "Guns N\\' Roses"},
-      {1, "&#92;&#39;x&#92;", "'x"},
+      {1, "&#92;&#39;x&#92;", "\\'x\\"},
+      {2, "AC&#92;DC", "AC\\DC"},
+      {1, "\\&amp;", "&"},
       // A byte Windows-1252 leaves unassigned is its C1 control.
       {1,
        "a\x81"
@@ -55,13 +61,34 @@ TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
   };
   for (const auto& c : cases) {
     outputSettings.convertMode = c.mode;
-    EXPECT_EQ(hex(convertTextUtf8(c.input)), hex(c.want)) << "mode " << c.mode << " " << c.input;
+    EXPECT_EQ(hex(convertTextUtf8(c.input, ControlCharacters::kept)), hex(c.want))
+        << "mode " << c.mode << " " << c.input;
   }
 }
 
 // What glibc's iconv makes of a UTF-8 file in Windows-1252, or "?" when it fails.
 std::string iconvUtf8ToAnsi(const std::string& file) {
   return shellOutput("iconv -f UTF-8 -t CP1252 " + file + " 2>/dev/null").value_or("?");
+}
+
+TEST_F(Utf8OutputTest, ControlCharactersFromThePageOrStoreNeverReachTheTerminal) {
+  struct {
+    const char* input;
+    const char* shown;  // ControlCharacters::replaced
+  } cases[] = {
+      {"&#27;]0;owned&#7;", "\uFFFD]0;owned\uFFFD"},
+      {"two&#10;lines&#13;", "two\uFFFDlines\uFFFD"},
+      {"raw\x1B[2J\x7F", "raw\uFFFD[2J\uFFFD"},
+      // The bytes Windows-1252 leaves unassigned are C1 controls; U+009D is OSC.
+      {"\x81\x8D\x8F\x90\x9D", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"&#x9D;&#157;&#133;&#x85;", "\uFFFD\uFFFD\u2026\u2026"},
+      {"tab\tstays", "tab\tstays"},
+  };
+  for (const auto& c : cases) {
+    outputSettings.convertMode = 0;
+    EXPECT_EQ(hex(convertTextUtf8(c.input, ControlCharacters::replaced)), hex(c.shown)) << c.input;
+    EXPECT_EQ(hex(utf8Text(c.input, ControlCharacters::replaced)), hex(c.shown)) << c.input;
+  }
 }
 
 TEST_F(Utf8OutputTest, EveryHighByteInEveryModeReadsBackThroughIconv) {
@@ -75,7 +102,7 @@ TEST_F(Utf8OutputTest, EveryHighByteInEveryModeReadsBackThroughIconv) {
   for (std::int32_t mode : {0, 1, 2}) {
     outputSettings.convertMode = mode;
     const std::string file = dir.file("mode" + std::to_string(mode));
-    writeFile(file, convertTextUtf8(assigned));
+    writeFile(file, convertTextUtf8(assigned, ControlCharacters::replaced));
     EXPECT_EQ(hex(iconvUtf8ToAnsi(file)), hex(convertCase(assigned))) << "mode " << mode;
   }
 }
@@ -99,19 +126,20 @@ TEST_F(Utf8OutputTest, EntriesListLinesAndTitleLine) {
   EXPECT_EQ(formatEntryUtf8(store.entries()[1]), "nur \"titel\"");
   EXPECT_EQ(formatEntryUtf8(store.entries()[2]), "j\xC3\xB6rg's band");
 
+  const OutputFormat& utf8 = outputFormat(OutputForm::utf8);
   std::ostringstream report;
   outputSettings.itemCount = 2;
-  printReportUtf8(report, "Fr\xFChschicht mit J\xF6rg &amp; Ana", store);
+  utf8.report(report, {"Fr\xFChschicht mit J\xF6rg &amp; Ana", ScrapeOutcome::ok}, store);
   EXPECT_EQ(report.str(),
             "Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\nj\xC3\xB6rg's band\nnur \"titel\"");
   outputSettings.showTitle = false;
   std::ostringstream noTitle;
-  printReportUtf8(noTitle, "ignored", store);
+  utf8.report(noTitle, {"ignored", ScrapeOutcome::ok}, store);
   EXPECT_EQ(noTitle.str(), "j\xC3\xB6rg's band\nnur \"titel\"");
 
   outputSettings.convertMode = 2;
   std::ostringstream list;
-  listEntriesUtf8(list, store);
+  utf8.list(list, store);
   EXPECT_EQ(list.str(),
             "22.12. 00:37 ** Bj\xC3\xB6rn & K\xC3\xA4ssler ** \xC3\x9C"
             "ber den D\xC3\xA4"

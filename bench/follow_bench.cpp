@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/follow.h"
+#include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "platform/stop_signals.h"
 
@@ -100,9 +101,11 @@ int main(int argc, char** argv) {
     if (block) std::cout << *block << std::flush;
     return static_cast<bool>(std::cout);
   };
+  const StoreLocation location{store};
+  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
   followStation(
       [&] {
-        PollResult result = pollStation(store);
+        PollResult result = pollStation(location, format);
         if (result.view.outcome != ScrapeOutcome::ok) ++failed;
         return result;
       },

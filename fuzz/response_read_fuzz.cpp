@@ -1,7 +1,8 @@
 // The response reader over any bytes, delivered through a real socket pair in
 // chunks the input chooses: the head is the bytes sent through the first
 // empty line, and the body is the rest, or with a marker the rest from the
-// marker's first occurrence on (nothing without one).
+// marker's first occurrence on (nothing without one); a body with a
+// Content-Length may end anywhere from that length on.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,8 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head.size() != headLength(response)) std::abort();
   if (response.compare(0, head.size(), head) != 0) std::abort();
   const std::string_view rest = std::string_view(response).substr(head.size());
-  const std::size_t kept = marker.empty() ? 0 : rest.find(marker);
-  const std::string_view want = kept == std::string_view::npos ? "" : rest.substr(kept);
-  if (body.view() != want) std::abort();
+  const auto keptOf = [&](std::string_view bytes) {
+    const std::size_t kept = marker.empty() ? 0 : bytes.find(marker);
+    return kept == std::string_view::npos ? std::string_view() : bytes.substr(kept);
+  };
+  const std::string_view whole = keptOf(rest);
+  // A body complete at its announced length may end there or with any bytes
+  // that came along; without a length it is the rest.
+  std::size_t announced = 0;
+  const std::string_view least =
+      announcedLength(head, announced) ? keptOf(rest.substr(0, announced)) : whole;
+  const std::string_view got = body.view();
+  if (got.substr(0, least.size()) != least || whole.substr(0, got.size()) != got) std::abort();
   return 0;
 }

@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -87,6 +88,20 @@ void dropBeforeMarker(ByteBuffer& body, std::string_view marker, bool& found) {
   }
 }
 
+// The head's first room; powers of two from here reach kMaxHeadBytes exactly.
+constexpr std::size_t kFirstHeadRoom = 4096;
+static_assert((kMaxHeadBytes & (kMaxHeadBytes - 1)) == 0, "the head cap is a power of two");
+
+// Makes room for `needed` bytes of head by doubling, to kMaxHeadBytes at most
+// (`needed` never exceeds it). A string left to grow by itself would double
+// past the cap; one asked for less than twice its room takes twice anyway.
+void growHead(std::string& head, std::size_t needed) {
+  if (head.capacity() >= needed) return;
+  std::size_t room = kFirstHeadRoom;
+  while (room < needed) room *= 2;
+  head.reserve(std::min(room, kMaxHeadBytes));
+}
+
 void raiseOnFailure(int result) {
   if (result != 0) throw MessageFailure(kConnectionFailedText);
 }
@@ -94,6 +109,38 @@ void raiseOnFailure(int result) {
 }  // namespace
 
 void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits) { activeLimits = limits; }
+
+SteadyClock::time_point runFetchDeadline() { return SteadyClock::now() + activeLimits.run; }
+
+bool announcedLength(std::string_view head, std::size_t& length) {
+  constexpr std::string_view kName = "content-length:";
+  for (std::size_t start = 0; start < head.size();) {
+    const std::size_t end = std::min(head.find('\n', start), head.size());
+    std::string_view line = head.substr(start, end - start);
+    start = end + 1;
+    if (line.size() < kName.size()) continue;
+    bool named = true;
+    for (std::size_t i = 0; i < kName.size() && named; ++i) {
+      named = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+    }
+    if (!named) continue;
+    line.remove_prefix(kName.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    if (line.empty()) return false;
+    std::size_t value = 0;
+    for (const char c : line) {
+      if (c < '0' || c > '9') return false;
+      const auto digit = static_cast<std::size_t>(c - '0');
+      if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return false;
+      value = value * 10 + digit;
+    }
+    length = value;
+    return true;
+  }
+  return false;
+}
 
 bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
                   SteadyClock::time_point deadline, std::string& head, ByteBuffer& body,
@@ -103,25 +150,32 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   bool markerFound = dropBefore.empty();
   std::size_t bodyBytes = 0;
   bool withinLimits = true;
+  bool lengthAnnounced = false;
+  std::size_t bodyLength = 0;
+  // Once the announced length has come, only bytes already waiting are read.
+  bool announcedBodyHere = false;
   for (;;) {
     // Straight into the body's own memory: the bytes are never copied again.
     char* room = body.spare(kReadSize);
     std::size_t received = 0;
-    const ReceiveStatus status =
-        receiveBytes(socket, room, kReadSize, idleLimit, deadline, received);
+    const ReceiveStatus status = receiveBytes(
+        socket, room, kReadSize, announcedBodyHere ? std::chrono::milliseconds(0) : idleLimit,
+        deadline, received);
     if (status != ReceiveStatus::kData) {
-      withinLimits = status != ReceiveStatus::kTimedOut;
+      withinLimits = status != ReceiveStatus::kTimedOut || announcedBodyHere;
       break;
     }
     std::size_t headPart = 0;
     if (!headComplete) {
       headPart = headBytesIn(room, received, lineLength, headComplete);
-      head.append(room, headPart);
-      if (head.size() > kMaxHeadBytes) {
+      if (head.size() + headPart > kMaxHeadBytes) {
         withinLimits = false;
         break;
       }
+      growHead(head, head.size() + headPart);
+      head.append(room, headPart);
       if (!headComplete) continue;
+      lengthAnnounced = announcedLength(head, bodyLength);
     }
     // The body is empty while the head goes on, so the head's bytes lead.
     body.commit(received);
@@ -132,6 +186,8 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
       break;
     }
     if (!markerFound) dropBeforeMarker(body, dropBefore, markerFound);
+    // The whole body announced has come: the server need not close first.
+    announcedBodyHere = lengthAnnounced && bodyBytes >= bodyLength;
   }
   if (!withinLimits) std::string().swap(head);
   // Without its marker nothing of the body is wanted.
@@ -145,10 +201,10 @@ int HttpClient::sendText(const Socket& socket, const char* text) {
 
 int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
                          std::int32_t bodyLength, HttpTranscript& transcript,
-                         std::string_view dropBefore) {
+                         std::string_view dropBefore, SteadyClock::time_point runDeadline) {
   const FetchTimeLimits limits = activeLimits;
   const SteadyClock::time_point start = SteadyClock::now();
-  const SteadyClock::time_point deadline = start + limits.overall;
+  const SteadyClock::time_point deadline = std::min(runDeadline, start + limits.overall);
   // Resolving the name and connecting share the connect limit.
   const SteadyClock::time_point connectDeadline = std::min(deadline, start + limits.connect);
   const auto untilConnectDeadline = [&] {
@@ -157,6 +213,8 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
   };
   UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;
+  // A run whose time is up sends nothing more.
+  if (start >= deadline) return 1;
 
   std::uint32_t address = 0;
   if (!resolveIpv4(parts.host, address, untilConnectDeadline())) return 1;
@@ -226,9 +284,29 @@ void HttpClient::request(bool isPost, const char* url, std::string& requestText,
   responseBody.assign(transcript.responseBody.view());
 }
 
-ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore) {
+bool isGoodAnswerHead(std::string_view head) {
+  constexpr std::string_view kProtocol = "HTTP/";
+  const std::string_view statusLine = head.substr(0, head.find('\n'));
+  if (statusLine.substr(0, kProtocol.size()) != kProtocol) return false;
+  const std::size_t code = statusLine.find_first_not_of(' ', statusLine.find(' '));
+  // A line without a blank, or with blanks alone after it, has no code.
+  if (code == std::string_view::npos || code + 3 > statusLine.size()) return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  return statusLine[code] == '2' && isDigit(statusLine[code + 1]) && isDigit(statusLine[code + 2]);
+}
+
+FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore,
+                              SteadyClock::time_point runDeadline) {
   HttpClient client;
   HttpTranscript transcript;
-  raiseOnFailure(client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore));
-  return std::move(transcript.responseBody);
+  raiseOnFailure(
+      client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, runDeadline));
+  // Without a byte of the answer the head is empty, and so no good answer.
+  const bool good = isGoodAnswerHead(transcript.responseHead);
+  return {std::move(transcript.responseBody), good};
+}
+
+ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore,
+                     SteadyClock::time_point runDeadline) {
+  return std::move(fetchAnsweredPage(url, dropBefore, runDeadline).body);
 }

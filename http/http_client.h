@@ -10,17 +10,23 @@
 #include "platform/byte_buffer.h"
 #include "platform/socket.h"
 
+constexpr std::chrono::milliseconds kConnectTimeout{10000};
+constexpr std::chrono::milliseconds kIdleTimeout{10000};
+constexpr std::chrono::milliseconds kFetchTimeout{30000};
+// All the fetches of one run share this time, from the run's start: a second
+// fetch gets what the first left.
+constexpr std::chrono::milliseconds kRunFetchTimeout{30000};
+
 // How long one fetch may take. Reaching a limit fails the fetch.
 struct FetchTimeLimits {
   std::chrono::milliseconds connect;  // for the name to resolve and the connection to be accepted
   std::chrono::milliseconds idle;     // without a byte while sending or reading
   std::chrono::milliseconds overall;  // for the whole fetch, from its start
+  std::chrono::milliseconds run = kRunFetchTimeout;  // for every fetch of a run, from its start
 };
 
-constexpr std::chrono::milliseconds kConnectTimeout{10000};
-constexpr std::chrono::milliseconds kIdleTimeout{10000};
-constexpr std::chrono::milliseconds kFetchTimeout{30000};
-constexpr FetchTimeLimits kFetchTimeLimits = {kConnectTimeout, kIdleTimeout, kFetchTimeout};
+constexpr FetchTimeLimits kFetchTimeLimits = {kConnectTimeout, kIdleTimeout, kFetchTimeout,
+                                              kRunFetchTimeout};
 
 // How much one response may bring. A head or a body beyond its limit fails the
 // fetch like a time-out, and what was read of it is given back at once.
@@ -30,6 +36,10 @@ constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 // Test hook: replaces the limits of every later fetch in this process, so that
 // tests of stalled servers end quickly. The program never calls it.
 void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits);
+
+// The time by which every fetch of a run that starts now must be over.
+SteadyClock::time_point runFetchDeadline();
+constexpr SteadyClock::time_point kNoRunDeadline = SteadyClock::time_point::max();
 
 // One HTTP exchange's record: what went out and what came back, split at the
 // first empty line of the response.
@@ -58,9 +68,11 @@ class HttpClient {
   // that does not resolve, no connection, a time or size limit reached). A
   // given body buffer needs one byte of room after `bodyLength` bytes. With a
   // `dropBefore` marker the response body keeps only what begins at its
-  // first occurrence (nothing when it never occurs).
+  // first occurrence (nothing when it never occurs). No wait goes on past
+  // `runDeadline`.
   int exchange(const char* url, const char* extraHeader, char* body, std::int32_t bodyLength,
-               HttpTranscript& transcript, std::string_view dropBefore = {});
+               HttpTranscript& transcript, std::string_view dropBefore = {},
+               SteadyClock::time_point runDeadline = kNoRunDeadline);
 
   // Sends the bytes of `text` with one send; gives what send gave.
   static int sendText(const Socket& socket, const char* text);
@@ -68,7 +80,9 @@ class HttpClient {
 
 // Reads one response from `socket` into the empty `head` and `body`: the head
 // through its first empty line (LF alone ends a line, CRs alone make no line
-// non-empty), then the body until the peer closes or an error ends it. With a
+// non-empty), then the body until the peer closes or an error ends it, or,
+// once as many bytes as the head's Content-Length announces have come, until
+// no more are waiting: what came with them is kept, nothing more is awaited. With a
 // `dropBefore` marker, body bytes before its first occurrence are dropped as
 // they arrive, and the body is empty when it never occurs. False when a time limit, kMaxHeadBytes
 // or kMaxBodyBytes (the body's bytes as sent) was reached; both are then emptied and their memory
@@ -77,7 +91,28 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
                   SteadyClock::time_point deadline, std::string& head, ByteBuffer& body,
                   std::string_view dropBefore = {});
 
+// A page as fetchPage gives it, and whether the server answered well: with a
+// status line whose code is 2xx. A connection that ended before any byte of
+// the answer is no good answer either.
+struct FetchedPage {
+  ByteBuffer body;
+  bool goodAnswer = false;
+};
+
+// True when `head` begins with a status line "HTTP/<version> 2xx".
+bool isGoodAnswerHead(std::string_view head);
+
+// fetchPage that also tells whether the answer was a good one.
+FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore = {},
+                              SteadyClock::time_point runDeadline = kNoRunDeadline);
+
 // GETs `url` and returns the response body exactly as received, or with a
 // `dropBefore` marker only what begins at its first occurrence; throws
-// MessageFailure("<Connection Failed>") when the exchange fails.
-ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore = {});
+// MessageFailure("<Connection Failed>") when the exchange fails, also when
+// `runDeadline` comes first.
+ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore = {},
+                     SteadyClock::time_point runDeadline = kNoRunDeadline);
+
+// The body length that the response head `head` announces in its first
+// Content-Length line, or false when it announces none that can be read.
+bool announcedLength(std::string_view head, std::size_t& length);

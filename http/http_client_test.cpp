@@ -232,6 +232,33 @@ TEST_F(HttpClientTest, ResetAtAcceptGivesAnEmptyResponse) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
+TEST_F(HttpClientTest, OnlyA2xxStatusLineIsAGoodAnswer) {
+  struct Case {
+    const char* response;
+    bool good;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\n\r\nbody", true},
+      {"HTTP/1.1 204 No Content\r\n\r\n", true},
+      {"HTTP/1.0  299\n\nbody", true},
+      {"HTTP/1.0 404 Not Found\r\n\r\n<html>Not Found</html>", false},
+      {"HTTP/1.0 500 Internal Server Error\r\n\r\n", false},
+      {"HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\n", false},
+      {"HTTP/1.0 2\r\n\r\n", false},
+      {"HTTP/1.0 20x\r\n\r\n", false},
+      {"HTTP/1.0\r\n200 OK\r\n\r\n", false},
+      {"http/1.0 200 OK\r\n\r\n", false},
+      {"<html>no head at all</html>", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    server.serve("/page", c.response);
+    const FetchedPage page = fetchAnsweredPage(server.url("/page"));
+    EXPECT_EQ(page.goodAnswer, c.good) << c.response;
+  }
+  server.setFault(ServerFault::kResetAtAccept);
+  EXPECT_FALSE(fetchAnsweredPage(server.url("/page")).goodAnswer);
+}
+
 TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
   const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(700)});
   const std::string body(200, 'b');
@@ -260,6 +287,68 @@ TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
     EXPECT_GE(elapsed, c.atLeast - 0.01) << c.name;
     EXPECT_LT(elapsed, c.atLeast + 0.5) << c.name;
   }
+}
+
+TEST_F(HttpClientTest, BodyOfTheAnnouncedLengthEndsTheFetchWithoutTheClose) {
+  const struct {
+    const char* name;
+    std::string response;
+    std::string body;
+  } cases[] = {
+      {"the usual head", okResponse("the page"), "the page"},
+      {"any case, blanks around the number", "HTTP/1.0 200 OK\r\ncontent-LENGTH: \t 4 \r\n\r\nfour",
+       "four"},
+      {"the first of two lengths", "HTTP/1.0 200 OK\nContent-Length: 3\nContent-Length: 9\n\nabc",
+       "abc"},
+      {"nothing announced", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+      {"more than announced, sent at once: taken as it came",
+       "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", "abcdef"},
+  };
+  server.setFault(ServerFault::kHoldOpen);
+  for (const auto& c : cases) {
+    server.serve("/held", c.response);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetchPage(server.url("/held")), c.body) << c.name;
+    EXPECT_LT(secondsSince(start), 0.8 * kIdleTimeout.count() / 1000) << c.name;
+  }
+}
+
+TEST(AnnouncedLength, ReadsOnlyADecimalNumberThatFits) {
+  const struct {
+    std::string head;
+    bool announced;
+    std::size_t length;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", true, 1234},
+      {"HTTP/1.0 200 OK\r\nCONTENT-LENGTH:7\r\n\r\n", true, 7},
+      {"HTTP/1.0 200 OK\r\nX-Content-Length: 7\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 7x\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: -7\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: \r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", false, 0},
+      {"HTTP/1.0 200 OK\r\n\r\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::size_t length = 0;
+    EXPECT_EQ(announcedLength(c.head, length), c.announced) << c.head;
+    EXPECT_EQ(length, c.length) << c.head;
+  }
+}
+
+TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
+  server.serve("/page", okResponse("late"));
+  server.setFault(ServerFault::kNeverAnswer);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now() + milliseconds(300)),
+               MessageFailure);
+  const double elapsed = secondsSince(start);
+  EXPECT_GE(elapsed, 0.29);
+  EXPECT_LT(elapsed, 0.8 * kIdleTimeout.count() / 1000);
+  // A deadline already past fails before anything is sent.
+  server.setFault(ServerFault::kNone);
+  const std::size_t before = server.requests().size();
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now()), MessageFailure);
+  EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {

@@ -88,6 +88,20 @@ char32_t ansiCodePoint(unsigned char byte) {
   return byte;
 }
 
+bool ansiByteOf(char32_t point, unsigned char& byte) {
+  if (point < 0x80 || (point >= 0xA0 && point <= 0xFF)) {
+    byte = static_cast<unsigned char>(point);
+    return true;
+  }
+  for (std::size_t i = 0; i < kAnsiHighCodePoints.size(); ++i) {
+    if (kAnsiHighCodePoints[i] == point) {
+      byte = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string ansiToUtf8(const std::string& text) {
   std::string result;
   result.reserve(text.size() + text.size() / 2);

@@ -22,6 +22,10 @@ void ansiToOem(std::string& text);
 // control of the same number, U+0081 and so on.
 char32_t ansiCodePoint(unsigned char byte);
 
+// The Windows-1252 byte whose character is `point` (ansiCodePoint reversed);
+// false when Windows-1252 has no such character.
+bool ansiByteOf(char32_t point, unsigned char& byte);
+
 // `text`, a Windows-1252 text, in UTF-8; every byte has a character, so the
 // result is always valid UTF-8.
 std::string ansiToUtf8(const std::string& text);

@@ -7,33 +7,40 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/file_replace.h"
-
 namespace {
 
 // How often a lock held by another run is tried again.
 constexpr std::chrono::milliseconds kLockRetryInterval{20};
+constexpr mode_t kLockFileMode = 0666;
 
-// The directory that holds `target`, or the file itself where the directory
-// cannot be opened.
-int openLockObject(const std::string& target) {
-  const int directory = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return directory >= 0 ? directory : ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Takes the lock on `fd` by `deadline`; true when it was got.
+bool lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kLockRetryInterval);
+  }
 }
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait)
-    : fd_(openLockObject(followLinks(path))) {
-  if (fd_.fd() < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (::flock(fd_.fd(), LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-      return;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    if (std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(kLockRetryInterval);
+FileLock::FileLock(const FilePlace& place, std::chrono::milliseconds wait) {
+  if (!place.isOpen()) return;
+  const int at = place.directory();
+  directory_ = Descriptor(::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::string lockName = place.name() + kLockFileSuffix;
+  const int lockFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  lockFile_ = Descriptor(::openat(
+      at, lockName.c_str(), directory_.fd() >= 0 ? lockFlags : lockFlags | O_CREAT, kLockFileMode));
+  if (directory_.fd() < 0 && lockFile_.fd() < 0) {
+    lockFile_ = Descriptor(::openat(at, place.name().c_str(), lockFlags));
+    if (lockFile_.fd() < 0) return;
   }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  held_ = (directory_.fd() < 0 || lockBy(directory_.fd(), deadline)) &&
+          (lockFile_.fd() < 0 || lockBy(lockFile_.fd(), deadline));
 }
+
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait)
+    : FileLock(FilePlace(path), wait) {}

@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,32 @@ TEST(FileLock, OneHolderAtATimeAndTheWaitIsBounded) {
   }
   EXPECT_TRUE(FileLock(dir.file("link"), milliseconds(0)).held()) << "released with its holder";
   EXPECT_FALSE(FileLock(dir.file("missing/file"), milliseconds(0)).held());
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"link"})
+      << "a directory that can be read needs no lock file";
+}
+
+TEST(FileLock, DirectoryThatCannotBeReadIsLockedByAFileBesideTheStore) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  TempDir dir;
+  const std::string shared = dir.file("write-only");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0333), 0);
+  {
+    const FileLock first(shared + "/data", milliseconds(0));
+    EXPECT_TRUE(first.held()) << "with no file yet";
+    EXPECT_FALSE(FileLock(shared + "/data", milliseconds(50)).held());
+  }
+  EXPECT_TRUE(FileLock(shared + "/data", milliseconds(0)).held());
+  ::chmod(shared.c_str(), 0700);
+  EXPECT_EQ(listDirectory(shared), std::vector<std::string>{std::string("data") + kLockFileSuffix});
+  {
+    // A run that may read the directory also waits for the lock file's holder.
+    ::chmod(shared.c_str(), 0333);
+    const FileLock writeOnly(shared + "/data", milliseconds(0));
+    ASSERT_TRUE(writeOnly.held());
+    ::chmod(shared.c_str(), 0700);
+    EXPECT_FALSE(FileLock(shared + "/data", milliseconds(50)).held());
+  }
 }
 
 }  // namespace

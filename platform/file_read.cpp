@@ -17,18 +17,17 @@ namespace {
 // which a file that grows meanwhile is read.
 constexpr std::size_t kGrowthChunk = 64 * 1024;
 
-}  // namespace
-
-FileRead readWholeFile(const std::string& path) {
+FileRead readOpened(const Descriptor& file) {
   FileRead result;
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.fd() < 0) {
     result.outcome = errno == ENOENT ? FileReadOutcome::missing : FileReadOutcome::failed;
     return result;
   }
   result.outcome = FileReadOutcome::failed;
   struct stat status = {};
-  if (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
+  if (::fstat(file.fd(), &status) != 0) return result;
+  result.identity = {true, status.st_dev, status.st_ino, status.st_uid == ::geteuid()};
+  if (!S_ISREG(status.st_mode)) return result;
 
   // Sized once for the file as it is and a little more, so that neither
   // finding its end nor a few appended bytes copy a large file.
@@ -49,4 +48,15 @@ FileRead readWholeFile(const std::string& path) {
     }
     have += static_cast<std::size_t>(got);
   }
+}
+
+}  // namespace
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.exists == b.exists && (!a.exists || (a.device == b.device && a.inode == b.inode));
+}
+
+FileRead readFileAt(int directory, const std::string& name) {
+  return readOpened(Descriptor(
+      ::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)));
 }

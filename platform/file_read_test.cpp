@@ -6,9 +6,16 @@
 
 #include <cerrno>
 
+#include "platform/file_place.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The file that `path` names, symlinks followed, read as the store reads it.
+FileRead readWholeFile(const std::string& path) {
+  const FilePlace place(path);
+  return readFileAt(place.directory(), place.name());
+}
 
 TEST(ReadWholeFile, ReadsOnlyRegularFilesAndNeverBlocks) {
   TempDir dir;

@@ -1,25 +1,30 @@
 #include "platform/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/descriptor.h"
 
+ssize_t (*fileWriteCall)(int fd, const void* bytes, std::size_t size) = ::write;
+
 namespace {
 
-// Symlinks followed before a path is taken as it stands, as the kernel does.
-constexpr int kMaxLinksFollowed = 40;
 // Fresh random names tried when one is taken already.
 constexpr int kTempNameAttempts = 16;
+constexpr std::size_t kRandomDigits = 16;
 
 // A write past the file-size limit must fail with EFBIG, not kill the process
 // with SIGXFSZ before it can remove its temporary file.
@@ -64,7 +69,7 @@ bool writeAll(int fd, const std::string& contents) {
   const char* next = contents.data();
   std::size_t left = contents.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
+    const ssize_t written = fileWriteCall(fd, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -83,61 +88,93 @@ std::string randomHex() {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(::getpid()) << 32);
   }
-  char text[17];
+  char text[kRandomDigits + 1];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }
 
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// Whether `name` is "<file>.<16 hex digits><suffix>".
+bool isSideFileName(const std::string& name, const std::string& file, const std::string& suffix) {
+  const std::size_t stem = file.size() + 1;
+  if (name.size() != stem + kRandomDigits + suffix.size() ||
+      name.compare(0, file.size(), file) != 0 || name[file.size()] != '.' ||
+      name.compare(stem + kRandomDigits, suffix.size(), suffix) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem),
+                     name.begin() + static_cast<std::ptrdiff_t>(stem + kRandomDigits),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The temporary file beside the target, made by this process alone: removed
-// when the object goes unless it was renamed, and only while its name still
-// names the file this process made.
+FileIdentity identityAt(int directory, const std::string& name) {
+  struct stat status = {};
+  if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return {true, status.st_dev, status.st_ino, status.st_uid == ::geteuid()};
+}
+
+// Renames `from` to `to` in one directory; where `to` must not exist yet, a
+// file that appeared under it meanwhile is not replaced.
+bool renameWithin(int directory, const std::string& from, const std::string& to, bool noReplace) {
+  if (noReplace) {
+    if (::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    // A file system without RENAME_NOREPLACE: the caller's lock keeps the name free.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+  }
+  return ::renameat(directory, from.c_str(), directory, to.c_str()) == 0;
+}
+
+// The temporary file beside the target, made by this process alone and held
+// locked while it exists: removed when the object goes unless it was renamed,
+// and only while its name still names the file this process made.
 class TempFile {
  public:
-  TempFile() = default;
+  explicit TempFile(const FilePlace& place) : place_(place) {}
   ~TempFile() {
     closeFile();
-    if (path_.empty() || renamed_) return;
-    struct stat now = {};
-    if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == made_.st_dev &&
-        now.st_ino == made_.st_ino) {
-      ::unlink(path_.c_str());
+    if (name_.empty() || renamed_) return;
+    if (sameFile(identityAt(place_.directory(), name_), made_)) {
+      ::unlinkat(place_.directory(), name_.c_str(), 0);
     }
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool create(const std::string& target, mode_t mode) {
-    const std::string stem = directoryOf(target) + "/" + fileNameOf(target) + ".";
+  bool create(mode_t mode) {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-      const std::string path = stem + randomHex() + ".tmp";
-      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      const std::string name = place_.name() + "." + randomHex() + kTemporarySuffix;
+      fd_ = ::openat(place_.directory(), name.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (fd_ >= 0) {
-        path_ = path;
-        return ::fstat(fd_, &made_) == 0;
+        name_ = name;
+        struct stat status = {};
+        if (::fstat(fd_, &status) != 0) return false;
+        made_ = {true, status.st_dev, status.st_ino, true};
+        madeStatus_ = status;
+        // Held while this run may still rename it; a clean-up leaves it alone.
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+        return true;
       }
       if (errno != EEXIST) return false;
     }
     return false;
   }
 
-  bool flushAndClose() {
-    const bool synced = ::fsync(fd_) == 0;
-    return closeFile() && synced;
+  bool fillAndFlush(const std::string& contents) {
+    const bool written = writeAll(fd_, contents) && ::fsync(fd_) == 0;
+    return closeFile() && written;
   }
 
-  bool renameOver(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+  bool renameTo(const std::string& target, bool noReplace) {
+    if (!renameWithin(place_.directory(), name_, target, noReplace)) return false;
     renamed_ = true;
     return true;
   }
 
   int fd() const { return fd_; }
-  const struct stat& made() const { return made_; }
+  const std::string& name() const { return name_; }
+  const struct stat& made() const { return madeStatus_; }
 
  private:
   bool closeFile() {
@@ -147,40 +184,52 @@ class TempFile {
     return result == 0;
   }
 
-  std::string path_;
+  const FilePlace& place_;
+  std::string name_;
   int fd_ = -1;
-  struct stat made_ = {};
+  FileIdentity made_;
+  struct stat madeStatus_ = {};
   bool renamed_ = false;
 };
 
-bool syncDirectory(const std::string& directory) {
-  const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.fd() >= 0 && ::fsync(fd.fd()) == 0;
+// Flushes the directory so that a rename survives a power cut. A directory
+// this process may not read cannot be flushed; the rename stands all the same.
+bool syncDirectory(const FilePlace& place) {
+  const Descriptor fd(::openat(place.directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.fd() < 0) return errno == EACCES;
+  return ::fsync(fd.fd()) == 0;
 }
 
-// Truncates the open file and writes the content into it. What can be checked
-// before the truncation is: the file-size limit, and room on the disk where
-// the file system can reserve it.
-bool writeInPlace(int fd, const std::string& contents) {
-  struct rlimit limit = {};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      contents.size() > limit.rlim_cur) {
+// Adds to the open file without touching its first `keptLength` bytes. What
+// can be checked before anything is written is: the file-size limit, and room
+// on the disk where the file system can reserve it. A write that fails
+// part-way is cut back to those bytes where possible; a cut tail left by a
+// kill is dropped by the next reader.
+bool appendInPlace(int fd, std::size_t keptLength, const std::string& appended) {
+  struct stat status = {};
+  if (::fstat(fd, &status) != 0 || static_cast<std::size_t>(status.st_size) < keptLength) {
     return false;
   }
-  if (!contents.empty() &&
-      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
+  const std::size_t end = keptLength + appended.size();
+  struct rlimit limit = {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      end > limit.rlim_cur) {
+    return false;
+  }
+  const off_t kept = static_cast<off_t>(keptLength);
+  if (!appended.empty() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, kept, static_cast<off_t>(appended.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
     return false;
   }
-  if (::ftruncate(fd, 0) != 0) return false;
-  return writeAll(fd, contents) && ::fsync(fd) == 0;
-}
-
-// Fills the temporary file, flushes it and renames it over the target, then
-// flushes the directory so that the rename itself survives a power cut.
-bool commitOver(TempFile& temp, const std::string& contents, const std::string& target) {
-  return writeAll(temp.fd(), contents) && temp.flushAndClose() && temp.renameOver(target) &&
-         syncDirectory(directoryOf(target));
+  if (static_cast<std::size_t>(status.st_size) > keptLength && ::ftruncate(fd, kept) != 0) {
+    return false;
+  }
+  if (::lseek(fd, kept, SEEK_SET) != kept || !writeAll(fd, appended) || ::fsync(fd) != 0) {
+    ::ftruncate(fd, kept);
+    return false;
+  }
+  return true;
 }
 
 // Gives the temporary file the target's owner, group and mode; false when it
@@ -193,63 +242,131 @@ bool takeIdentity(const TempFile& temp, const struct stat& target) {
   return ::fchmod(temp.fd(), target.st_mode & 07777) == 0;
 }
 
+// Fills the temporary file and renames it over the target, if the target's
+// name still stands for the file `expected`.
+ReplaceOutcome commitOver(TempFile& temp, const FilePlace& place, const FileIdentity& expected,
+                          const std::string& contents) {
+  if (!temp.fillAndFlush(contents)) return ReplaceOutcome::failed;
+  if (!sameFile(identityAt(place.directory(), place.name()), expected)) {
+    return ReplaceOutcome::notTheFile;
+  }
+  if (!temp.renameTo(place.name(), !expected.exists)) {
+    return errno == EEXIST ? ReplaceOutcome::notTheFile : ReplaceOutcome::failed;
+  }
+  return syncDirectory(place) ? ReplaceOutcome::replaced : ReplaceOutcome::failed;
+}
+
 }  // namespace
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string followLinks(const std::string& path) {
-  std::string current = path;
-  for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
-    struct stat status = {};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return current;
-    target.resize(static_cast<std::size_t>(length));
-    current = target[0] == '/' ? target : directoryOf(current) + "/" + target;
-  }
-  return current;
-}
-
-bool replaceFile(const std::string& path, const std::string& contents) {
-  const std::string target = followLinks(path);
+ReplaceOutcome replaceFileAt(const FilePlace& place, const FileIdentity& expected,
+                             const FileContents& contents) {
+  if (!place.isOpen()) return ReplaceOutcome::failed;
   IgnoreFileSizeSignal ignoreFileSizeSignal;
   DeferSignals deferSignals;
 
-  struct stat status = {};
-  if (::lstat(target.c_str(), &status) != 0) {
-    if (errno != ENOENT) return false;
-    TempFile temp;
-    return temp.create(target, 0666) && commitOver(temp, contents, target);
+  if (!expected.exists) {
+    TempFile temp(place);
+    if (!temp.create(0666)) return ReplaceOutcome::failed;
+    return commitOver(temp, place, expected, contents.whole);
   }
 
-  // A file without any write bit is read-only for everyone, root included.
-  if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0) return false;
   // Opening it for writing, without creating or truncating it, tells whether
   // this process may change it at all.
-  const Descriptor existing(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (existing.fd() < 0) return false;
-  // Still the file looked at, not one put in its place since.
-  struct stat opened = {};
-  if (::fstat(existing.fd(), &opened) != 0 || opened.st_ino != status.st_ino ||
-      opened.st_dev != status.st_dev) {
-    return false;
+  const Descriptor existing(::openat(place.directory(), place.name().c_str(),
+                                     O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (existing.fd() < 0) {
+    return errno == ELOOP || errno == ENOENT ? ReplaceOutcome::notTheFile : ReplaceOutcome::failed;
   }
+  struct stat status = {};
+  if (::fstat(existing.fd(), &status) != 0) return ReplaceOutcome::failed;
+  if (status.st_dev != expected.device || status.st_ino != expected.inode) {
+    return ReplaceOutcome::notTheFile;
+  }
+  // A file without any write bit is read-only for everyone, root included.
+  if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0) return ReplaceOutcome::failed;
 
   if (status.st_nlink == 1) {
-    TempFile temp;
-    if (temp.create(target, 0600)) {
-      if (takeIdentity(temp, status)) return commitOver(temp, contents, target);
+    TempFile temp(place);
+    if (temp.create(0600)) {
+      if (takeIdentity(temp, status)) return commitOver(temp, place, expected, contents.whole);
     } else if (errno != EACCES && errno != EPERM) {
       // Only a directory the process may not write sends the save in place;
       // a full disk or a missing directory leaves the file as it is.
-      return false;
+      return ReplaceOutcome::failed;
     }
   }
-  return writeInPlace(existing.fd(), contents);
+  return appendInPlace(existing.fd(), contents.keptLength, contents.appended)
+             ? ReplaceOutcome::replaced
+             : ReplaceOutcome::failed;
+}
+
+bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents) {
+  if (!place.isOpen()) return false;
+  IgnoreFileSizeSignal ignoreFileSizeSignal;
+  DeferSignals deferSignals;
+  TempFile temp(place);
+  if (!temp.create(0600) || !temp.fillAndFlush(contents)) return false;
+  // The temporary file's random part names the side file too.
+  const std::string& name = temp.name();
+  const std::string sideName =
+      name.substr(0, name.size() - std::char_traits<char>::length(kTemporarySuffix)) + suffix;
+  return temp.renameTo(sideName, true) && syncDirectory(place);
+}
+
+namespace {
+
+// The names in the place's directory that are its side files with `suffix`.
+std::vector<std::string> sideFileNames(const FilePlace& place, const char* suffix) {
+  std::vector<std::string> names;
+  const int fd = ::openat(place.directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* directory = ::fdopendir(fd);
+  if (directory == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    if (isSideFileName(entry->d_name, place.name(), suffix)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix) {
+  std::vector<SideFile> files;
+  if (!place.isOpen()) return files;
+  for (const std::string& name : sideFileNames(place, suffix)) {
+    FileRead read = readFileAt(place.directory(), name);
+    if (read.outcome == FileReadOutcome::whole) {
+      files.push_back({name, read.identity, std::move(read.bytes)});
+    }
+  }
+  return files;
+}
+
+void removeSideFile(const FilePlace& place, const SideFile& file) {
+  if (sameFile(identityAt(place.directory(), file.name), file.identity)) {
+    ::unlinkat(place.directory(), file.name.c_str(), 0);
+  }
+}
+
+void removeStaleTemporaries(const FilePlace& place, std::chrono::seconds age) {
+  if (!place.isOpen()) return;
+  const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
+  for (const std::string& name : sideFileNames(place, kTemporarySuffix)) {
+    const Descriptor fd(
+        ::openat(place.directory(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status = {};
+    if (fd.fd() < 0 || ::fstat(fd.fd(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_mtime >= before || ::flock(fd.fd(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    if (sameFile(identityAt(place.directory(), name),
+                 {true, status.st_dev, status.st_ino, status.st_uid == ::geteuid()})) {
+      ::unlinkat(place.directory(), name.c_str(), 0);
+    }
+  }
 }

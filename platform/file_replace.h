@@ -1,31 +1,79 @@
 #pragma once
 
-#include <string>
+#include <sys/types.h>
 
-// Gives the file at `path` the content `contents`, so that it stays the same
-// file to everyone who uses it:
-// - a symlink is followed, and its final target gets the content;
-// - the content is written to a temporary file beside the target, flushed,
-//   and renamed over it, so the file holds either its old bytes or the new
-//   ones, never a mix; the directory is flushed after the rename;
-// - the target's owner, group and permission bits are kept; a new file is
-//   made with mode 0666 less the umask;
-// - a target with more than one hard link, one owned by someone whose
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/file_place.h"
+#include "platform/file_read.h"
+
+// What a save gives a file. A replace by rename writes `whole`; a file that
+// must be written in place instead (see replaceFileAt) is only ever added to:
+// its first `keptLength` bytes stay as they are, anything after them (a cut
+// record) is dropped, and `appended` follows them.
+struct FileContents {
+  std::string whole;
+  std::size_t keptLength = 0;
+  std::string appended;
+};
+
+enum class ReplaceOutcome {
+  replaced,    // the file now holds the new content
+  failed,      // the file is as it was, or in place at most gained a cut tail
+  notTheFile,  // the name no longer stands for the file `expected`; untouched
+};
+
+// Gives the file `place` names, which must still be the file `expected`
+// (or still be missing where `expected` does not exist), the new content:
+// - the content is written to a temporary file beside it, flushed, and
+//   renamed over it, so the file holds either its old bytes or the new ones;
+//   the directory is flushed after the rename where it can be read;
+// - the file's owner, group and permission bits are kept; a new file is made
+//   with mode 0666 less the umask;
+// - a file with more than one hard link, one owned by someone whose
 //   ownership this process cannot give the temporary file, or one in a
 //   directory where no temporary file can be made, is written in place
-//   instead: truncated and written, then flushed;
-// - a target that is not a regular file, that this process may not write, or
-//   that has no write permission bit at all is left as it is.
-// The temporary file has a name that no other process can predict; only a
-// file this call made is ever removed. Signals that would end the program are
-// held back while the temporary file exists or the file is written in place,
-// so only SIGKILL can leave a temporary file behind. False on any failure;
-// the file is then as it was, except where a write in place failed part-way.
-bool replaceFile(const std::string& path, const std::string& contents);
+//   instead, by adding only: a kill, a full disk, a failing write or the
+//   file-size limit at any byte leaves its old bytes whole;
+// - a file that is not a regular file, that this process may not write, or
+//   that has no write permission bit at all is left as it is;
+// - a symlink in the file's place is never followed.
+// Temporary files have names that no other process can predict and are held
+// locked while they exist; only a file this call made is ever removed.
+// Signals that would end the program are held back while the file is
+// written, so only SIGKILL can leave a temporary file behind.
+ReplaceOutcome replaceFileAt(const FilePlace& place, const FileIdentity& expected,
+                             const FileContents& contents);
 
-// The path that `path` finally names once every symlink in its last element
-// is followed (at most 40); `path` itself when it is no symlink or missing.
-std::string followLinks(const std::string& path);
+// Files beside the one `place` names that belong to it: "<name>.<16 hex
+// digits><suffix>".
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kPendingSuffix = ".pending";
 
-// The directory part of `path`: "." for a bare name.
-std::string directoryOf(const std::string& path);
+// Writes `contents` to a new side file "<name>.<random><suffix>", whole or
+// not at all: it appears under that name only once it is complete and flushed.
+bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents);
+
+struct SideFile {
+  std::string name;
+  FileIdentity identity;
+  std::string bytes;
+};
+
+// The side files with `suffix` that can be read whole, in name order. Needs
+// a directory that can be read; none otherwise.
+std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix);
+
+// Removes the side file, if its name still stands for the file read.
+void removeSideFile(const FilePlace& place, const SideFile& file);
+
+// Removes the temporary files of `place` that a run which has ended left
+// behind: older than `age` and not held by any process.
+void removeStaleTemporaries(const FilePlace& place, std::chrono::seconds age);
+
+// The write(2) that the saves call, so that a test can make a write fail
+// part-way; nothing else changes it.
+extern ssize_t (*fileWriteCall)(int fd, const void* bytes, std::size_t size);

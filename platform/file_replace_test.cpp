@@ -1,15 +1,22 @@
 #include "platform/file_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <thread>
 
+#include "tests/support/failing_writes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,6 +25,16 @@ struct stat statusOf(const std::string& path) {
   struct stat status = {};
   ::lstat(path.c_str(), &status);
   return status;
+}
+
+// Saves `contents` over the file that `path` names as the store does: whole
+// by rename, or, in place, only the part beyond the bytes the file holds.
+bool replaceFile(const std::string& path, const std::string& contents) {
+  const FilePlace place(path);
+  const FileRead now = readFileAt(place.directory(), place.name());
+  const std::size_t kept = std::min(now.bytes.size(), contents.size());
+  return replaceFileAt(place, now.identity, {contents, kept, contents.substr(kept)}) ==
+         ReplaceOutcome::replaced;
 }
 
 TEST(ReplaceFile, CreatesOrReplacesAndKeepsTheMode) {
@@ -81,10 +98,10 @@ TEST(ReplaceFile, KeepsLinksAndWhatTheyNameWhole) {
   // A hard-linked file is written in place, so every name sees the new bytes.
   ASSERT_EQ(::link(target.c_str(), dir.file("second-name").c_str()), 0);
   const ino_t inode = statusOf(target).st_ino;
-  ASSERT_TRUE(replaceFile(target, "for both"));
+  ASSERT_TRUE(replaceFile(target, "via links, for both"));
   EXPECT_EQ(statusOf(target).st_ino, inode);
   EXPECT_EQ(statusOf(target).st_nlink, 2u);
-  EXPECT_EQ(readFile(dir.file("second-name")), "for both");
+  EXPECT_EQ(readFile(dir.file("second-name")), "via links, for both");
 }
 
 TEST(ReplaceFile, WriteInPlaceThatCannotFitLeavesTheFileAsItWas) {
@@ -157,6 +174,10 @@ TEST(ReplaceFile, KeepsAnotherUsersOwnershipWhenRunByRoot) {
 // the process a moment after the save began. Never returns.
 [[noreturn]] void replaceUnderSignal(const std::string& path, const std::string& contents,
                                      int signal) {
+  // Everything but the save itself is done before the signal is on its way.
+  const FilePlace place(path);
+  const FileRead now = readFileAt(place.directory(), place.name());
+  const FileContents replacement = {contents, now.bytes.size(), contents.substr(now.bytes.size())};
   sigset_t all;
   sigfillset(&all);
   sigset_t previous;
@@ -167,7 +188,7 @@ TEST(ReplaceFile, KeepsAnotherUsersOwnershipWhenRunByRoot) {
     ::kill(::getpid(), signal);
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  replaceFile(path, contents);
+  replaceFileAt(place, now.identity, replacement);
   sender.join();
   ::_exit(0);
 }
@@ -199,6 +220,131 @@ TEST(ReplaceFile, SignalsDuringTheSaveWaitForItToFinish) {
     }
     EXPECT_GT(hitTheSave, 0) << "signal " << signal << " never came during the save";
   }
+}
+
+TEST(ReplaceFile, WriteInPlaceThatFailsPartWayKeepsTheOldBytes) {
+  const struct {
+    int error;
+    std::size_t budget;
+  } cases[] = {{EIO, 0}, {EIO, 4}, {ENOSPC, 1}, {ENOSPC, 10}, {EFBIG, 7}, {EDQUOT, 3}};
+  TempDir dir;
+  const std::string path = dir.file("data");
+  const std::string old = "old history";
+  for (const auto& c : cases) {
+    const std::string trace = std::string(strerror(c.error)) + " after " + std::to_string(c.budget);
+    ::unlink(path.c_str());
+    ::unlink(dir.file("second-name").c_str());
+    writeFile(path, old);
+    ASSERT_EQ(::link(path.c_str(), dir.file("second-name").c_str()), 0);
+    {
+      const FailingWrites failing(c.budget, c.error);
+      EXPECT_FALSE(replaceFile(path, old + " and new records")) << trace;
+    }
+    EXPECT_EQ(readFile(path), old) << trace;
+  }
+}
+
+TEST(ReplaceFile, NameThatNoLongerStandsForTheFileReadIsLeftAlone) {
+  // The file read is moved aside, not removed, so that its inode is not
+  // handed to the file put in its place.
+  const struct {
+    const char* name;
+    void (*swap)(const std::string& path, const std::string& victim);
+  } cases[] = {
+      {"a symlink to another file",
+       [](const std::string& path, const std::string& victim) {
+         ASSERT_EQ(::rename(path.c_str(), (path + ".aside").c_str()), 0);
+         ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+       }},
+      {"another regular file",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::rename(path.c_str(), (path + ".aside").c_str()), 0);
+         writeFile(path, "another");
+       }},
+      {"nothing",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::rename(path.c_str(), (path + ".aside").c_str()), 0);
+       }},
+  };
+  for (const bool hardLinked : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string trace = std::string(c.name) + (hardLinked ? ", in place" : "");
+      TempDir shared;
+      TempDir home;
+      const std::string path = shared.file("history");
+      const std::string victim = home.file("bashrc");
+      writeFile(victim, "the victim's own");
+      writeFile(path, "old");
+      if (hardLinked) {
+        ASSERT_EQ(::link(path.c_str(), home.file("second").c_str()), 0);
+      }
+      const FilePlace place(path);
+      const FileRead loaded = readFileAt(place.directory(), place.name());
+      c.swap(path, victim);
+      EXPECT_EQ(replaceFileAt(place, loaded.identity, {"old and new", 3, " and new"}),
+                ReplaceOutcome::notTheFile)
+          << trace;
+      EXPECT_EQ(readFile(victim), "the victim's own") << trace;
+      EXPECT_NE(readFile(path), "old and new") << trace;
+    }
+  }
+}
+
+TEST(SideFiles, AppearWholeAndOnlyStaleUnheldTemporariesAreRemoved) {
+  TempDir dir;
+  TempDir elsewhere;
+  writeFile(elsewhere.file("victim"), "not a side file");
+  const FilePlace place(dir.file("data"));
+  ASSERT_TRUE(writeSideFile(place, kPendingSuffix, "first"));
+  ASSERT_TRUE(writeSideFile(place, kPendingSuffix, "second"));
+  const std::vector<std::string> planted = {"data.pending", "data.0123456789abcdeg.pending",
+                                            "other.0123456789abcdef.pending",
+                                            "data.0123456789abcdef.pending.x"};
+  for (const std::string& name : planted) writeFile(dir.file(name), "planted");
+  ASSERT_EQ(::symlink(elsewhere.file("victim").c_str(),
+                      dir.file("data.00000000000000ff.pending").c_str()),
+            0);
+
+  std::vector<SideFile> pending = readSideFiles(place, kPendingSuffix);
+  ASSERT_EQ(pending.size(), 2u);
+  std::vector<std::string> bytes = {pending[0].bytes, pending[1].bytes};
+  std::sort(bytes.begin(), bytes.end());
+  EXPECT_EQ(bytes, (std::vector<std::string>{"first", "second"}));
+  for (const SideFile& file : pending) {
+    EXPECT_EQ(file.name.size(), std::string("data.0123456789abcdef.pending").size()) << file.name;
+    removeSideFile(place, file);
+  }
+  EXPECT_TRUE(readSideFiles(place, kPendingSuffix).empty());
+  EXPECT_EQ(listDirectory(dir.path()).size(), planted.size() + 1);
+
+  // Temporary files: only the old one that nobody holds goes.
+  const struct {
+    const char* name;
+    bool old;
+    bool held;
+    bool removed;
+  } temporaries[] = {{"data.00000000000000a1.tmp", true, false, true},
+                     {"data.00000000000000a2.tmp", false, false, false},
+                     {"data.00000000000000a3.tmp", true, true, false},
+                     {"other.00000000000000a4.tmp", true, false, false}};
+  std::vector<int> holders;
+  for (const auto& t : temporaries) {
+    const std::string path = dir.file(t.name);
+    writeFile(path, "left behind");
+    if (t.old) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    if (t.held) {
+      holders.push_back(::open(path.c_str(), O_RDONLY));
+      ASSERT_EQ(::flock(holders.back(), LOCK_EX), 0);
+    }
+  }
+  removeStaleTemporaries(place, std::chrono::seconds(600));
+  for (const auto& t : temporaries) {
+    EXPECT_EQ(fileExists(dir.file(t.name)), !t.removed) << t.name;
+  }
+  for (const int fd : holders) ::close(fd);
 }
 
 }  // namespace

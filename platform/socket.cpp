@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -116,7 +117,7 @@ constexpr milliseconds kStopCheckInterval{100};
 bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& address) {
   bool idle = false;
   if (!lookupRunning.compare_exchange_strong(idle, true)) return false;
-  auto lookup = std::make_shared<PendingLookup>();
+  std::shared_ptr<PendingLookup> lookup;
   // The lookup thread takes no signals: a lookup that outlived its limit must
   // not receive the termination signals that the store's save holds back on
   // the main thread. A new thread starts with the mask of the one creating it.
@@ -126,6 +127,7 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   bool started = true;
   try {
+    lookup = std::make_shared<PendingLookup>();
     std::thread([lookup, name = std::string(host)] {
       std::uint32_t found = 0;
       const bool ok = lookUpIpv4(name.c_str(), 0, found);
@@ -138,12 +140,16 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
     }).detach();
   } catch (const std::system_error&) {
     started = false;
-    lookupRunning = false;
+  } catch (const std::bad_alloc&) {
+    started = false;
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  // Without a thread the lookup could not be bounded: the name counts as not
-  // resolving.
-  if (!started) return false;
+  // Without a thread (none could be made, or no memory for it) the lookup
+  // could not be bounded: the name counts as not resolving.
+  if (!started) {
+    lookupRunning = false;
+    return false;
+  }
   const SteadyClock::time_point deadline = SteadyClock::now() + limit;
   std::unique_lock<std::mutex> lock(lookup->mutex);
   while (!lookup->done) {

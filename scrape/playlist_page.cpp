@@ -62,6 +62,7 @@ PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store
   addSongs(page, anchor, store);
 
   PlaylistPageReading reading;
+  reading.recognised = anchor.has_value();
   reading.liveMixAnnounced = findFrom(page, kLiveMixPhrase, anchor).has_value();
   if (!reading.liveMixAnnounced) return reading;
   const BytePosition linkBegin = offsetBy(findFrom(page, kLinkMarker, anchor), kLinkMarkerLength);

@@ -9,6 +9,9 @@
 // What the playlist page says about the title: whether a live mix is on the
 // air and, if the page holds one, the link to the mix's own page.
 struct PlaylistPageReading {
+  // Whether the page holds the "artist" that the songs are read after: a page
+  // without one is not the playlist page this reader knows.
+  bool recognised = false;
   bool liveMixAnnounced = false;
   std::optional<std::string> liveMixLink;
 };

@@ -137,6 +137,24 @@ TEST_F(PlaylistPageTest, FindsTheLiveMixAnnouncementAndItsLinkAfterArtist) {
   }
 }
 
+TEST_F(PlaylistPageTest, APageWithoutArtistIsNotRecognised) {
+  struct {
+    const char* name;
+    std::string page;
+    bool recognised;
+  } cases[] = {
+      {"the song table", kHead + row("10:00", "t", "a") + kTail, true},
+      {"the heading alone", "<TH>artist</TH>", true},
+      {"an empty page", "", false},
+      {"a maintenance page", "<HTML><BODY>Gleich wieder da</BODY></HTML>", false},
+      {"another case", "<TH>Artist</TH>" + row("10:00", "t", "a"), false},
+  };
+  for (const auto& c : cases) {
+    PlaylistStore store(dir.path() + "/none");
+    EXPECT_EQ(readPlaylistPage(c.page, store).recognised, c.recognised) << c.name;
+  }
+}
+
 // Successive runs over the station's page: the page shows the newest song
 // first, and the store's duplicate check relies on the oldest being offered
 // first.

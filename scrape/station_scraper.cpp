@@ -14,24 +14,42 @@ std::string stationUrl(const std::string& stationHost, const char* path) {
   return kStationScheme + stationHost + path;
 }
 
+// fetchPage, noting in `answers` (when given) a page that was not answered well.
+ByteBuffer fetchNoting(const std::string& url, StationAnswers* answers,
+                       SteadyClock::time_point runDeadline, std::string_view dropBefore = {}) {
+  FetchedPage page = fetchAnsweredPage(url, dropBefore, runDeadline);
+  if (answers != nullptr && !page.goodAnswer) answers->badAnswer = true;
+  return std::move(page.body);
+}
+
 }  // namespace
 
 // The playlist and live-mix readers never look before their first marker, so
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
-std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost) {
-  const PlaylistPageReading reading = readPlaylistPage(
-      fetchPage(stationUrl(stationHost, kPlaylistPagePath), kPlaylistPageFirstMarker).view(),
-      store);
+std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
+                               SteadyClock::time_point runDeadline, StationAnswers* answers) {
+  const PlaylistPageReading reading =
+      readPlaylistPage(fetchNoting(stationUrl(stationHost, kPlaylistPagePath), answers, runDeadline,
+                                   kPlaylistPageFirstMarker)
+                           .view(),
+                       store);
+  if (answers != nullptr && !reading.recognised) answers->unrecognisedPage = true;
   // An announcement without a usable link leaves the show name as the title.
-  if (reading.liveMixLink) return scrapeLiveMixPage(*reading.liveMixLink, store);
-  return scrapeShowTitle(stationHost);
+  if (reading.liveMixLink) {
+    return scrapeLiveMixPage(*reading.liveMixLink, store, runDeadline, answers);
+  }
+  return scrapeShowTitle(stationHost, runDeadline, answers);
 }
 
-std::string scrapeShowTitle(const std::string& stationHost) {
-  return readShowTitle(fetchPage(stationUrl(stationHost, kStartPagePath)).view());
+std::string scrapeShowTitle(const std::string& stationHost, SteadyClock::time_point runDeadline,
+                            StationAnswers* answers) {
+  return readShowTitle(
+      fetchNoting(stationUrl(stationHost, kStartPagePath), answers, runDeadline).view());
 }
 
-std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store) {
-  return readLiveMixPage(fetchPage(url, kLiveMixPageFirstMarker).view(), store);
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
+                              SteadyClock::time_point runDeadline, StationAnswers* answers) {
+  return readLiveMixPage(fetchNoting(url, answers, runDeadline, kLiveMixPageFirstMarker).view(),
+                         store);
 }

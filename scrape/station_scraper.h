@@ -2,19 +2,36 @@
 
 #include <string>
 
+#include "http/http_client.h"
 #include "store/playlist_store.h"
+
+// What the station's answers showed besides their songs and titles.
+struct StationAnswers {
+  // A page came with a status other than 2xx, or the connection ended before
+  // any byte of it.
+  bool badAnswer = false;
+  // The playlist page came without the marker its songs are read after.
+  bool unrecognisedPage = false;
+};
 
 // Fetches the playlist page from `stationHost` ("host" or "host:port"),
 // offers its songs to the store, and returns the title text: the live mix's
 // heading while a mix with a link is announced, else the show name from the
 // start page. Every failure of a fetch or of the live-mix page passes to the
-// caller.
-std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost);
+// caller. No fetch goes on past `runDeadline`, which all of them share. With
+// `answers`, what the answers showed is noted there.
+std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
+                               SteadyClock::time_point runDeadline = kNoRunDeadline,
+                               StationAnswers* answers = nullptr);
 
 // Fetches the start page of `stationHost` and returns the show name
 // (readShowTitle).
-std::string scrapeShowTitle(const std::string& stationHost);
+std::string scrapeShowTitle(const std::string& stationHost,
+                            SteadyClock::time_point runDeadline = kNoRunDeadline,
+                            StationAnswers* answers = nullptr);
 
 // Fetches the live mix's page at `url`, offers its songs to the store and
 // returns its heading (readLiveMixPage).
-std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store);
+std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
+                              SteadyClock::time_point runDeadline = kNoRunDeadline,
+                              StationAnswers* answers = nullptr);

@@ -1,11 +1,11 @@
 #include "store/playlist_store.h"
 
+#include <algorithm>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 
 #include "platform/file_lock.h"
-#include "platform/file_read.h"
-#include "platform/file_replace.h"
 
 bool checkDuplicates = true;
 
@@ -64,10 +64,13 @@ bool operator==(const StoredEntries& a, const std::vector<PlaylistEntry>& b) {
 
 bool operator==(const StoredEntries& a, const StoredEntries& b) { return sameEntries(a, b); }
 
-PlaylistStore::PlaylistStore(const boost::filesystem::path& directory)
-    : filePath_((directory / kStoreFileName).generic_string()) {
-  FileRead read = readWholeFile(filePath_);
+PlaylistStore::PlaylistStore(const boost::filesystem::path& directory, bool createDirectory)
+    : filePath_((directory / kStoreFileName).generic_string()),
+      place_(filePath_),
+      createDirectory_(createDirectory) {
+  FileRead read = place_.isOpen() ? readFileAt(place_.directory(), place_.name()) : FileRead();
   loadedWhole_ = read.outcome != FileReadOutcome::failed;
+  loaded_ = read.identity;
   records_ = std::move(read.bytes);
   std::size_t wholeEnd = 0;
   starts_ = recordStarts(records_, wholeEnd);
@@ -77,11 +80,8 @@ PlaylistStore::PlaylistStore(const boost::filesystem::path& directory)
 }
 
 PlaylistStore::~PlaylistStore() {
-  // Saving must not throw out of a destructor; a failed save is silent.
-  try {
-    save();
-  } catch (...) {
-  }
+  // Saving must not throw out of a destructor; save() reports nothing by throwing.
+  save();
 }
 
 bool PlaylistStore::add(const std::string& time, const std::string& artist,
@@ -105,18 +105,75 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
   return true;
 }
 
-void PlaylistStore::save() const {
-  if (!changed_ || !loadedWhole_) return;
-  // Without the lock (another run holds it too long, or it cannot be taken
-  // here) the save goes ahead as a single run's would.
-  const FileLock lock(filePath_, kSaveLockWait);
-  if (!lock.held()) {
-    replaceFile(filePath_, newestRecords());
-    return;
+SaveOutcome PlaylistStore::save(bool takeInPending) {
+  if (saveDone_) return saveOutcome_;
+  saveDone_ = true;
+  if (!changed_) {
+    // Nothing of this run can be lost here, so how it ends is not told.
+    if (takeInPending && loadedWhole_ && !readSideFiles(place_, kPendingSuffix).empty()) {
+      try {
+        saveUnderLock();
+      } catch (...) {
+      }
+    }
+    return saveOutcome_ = SaveOutcome::unchanged;
   }
-  const FileRead current = readWholeFile(filePath_);
-  if (current.outcome == FileReadOutcome::failed) return;
-  replaceFile(filePath_, contentsOver(current.bytes));
+  // A file that could not be read whole is never written over.
+  if (!loadedWhole_) return saveOutcome_ = SaveOutcome::failed;
+  try {
+    saveOutcome_ = saveUnderLock();
+  } catch (const std::bad_alloc&) {
+    saveOutcome_ = SaveOutcome::outOfMemory;
+  } catch (...) {
+    saveOutcome_ = SaveOutcome::failed;
+  }
+  return saveOutcome_;
+}
+
+SaveOutcome PlaylistStore::saveUnderLock() {
+  if (!place_.open(createDirectory_)) return SaveOutcome::failed;
+  const FileLock lock(place_, kSaveLockWait);
+  if (!lock.held()) return leavePending();
+  // Read again right before the replace, so that no run saves an older view
+  // over what others saved meanwhile.
+  const FileRead current = readFileAt(place_.directory(), place_.name());
+  if (current.outcome == FileReadOutcome::failed) return leavePending();
+  // Another file in the store's place is merged with only when it is this
+  // user's own regular file; a symlink or another user's file is left alone.
+  if (current.identity.exists && !sameFile(current.identity, loaded_) &&
+      !current.identity.ownedByThisProcess) {
+    return leavePending();
+  }
+  std::vector<SideFile> pendingFiles = readSideFiles(place_, kPendingSuffix);
+  pendingFiles.erase(
+      std::remove_if(pendingFiles.begin(), pendingFiles.end(),
+                     [](const SideFile& file) { return !file.identity.ownedByThisProcess; }),
+      pendingFiles.end());
+  std::vector<std::string_view> pending;
+  for (const SideFile& file : pendingFiles) pending.push_back(file.bytes);
+
+  switch (replaceFileAt(place_, current.identity, contentsOver(current.bytes, pending))) {
+    case ReplaceOutcome::replaced:
+      break;
+    case ReplaceOutcome::notTheFile:
+      return leavePending();
+    case ReplaceOutcome::failed:
+      return SaveOutcome::failed;
+  }
+  for (const SideFile& file : pendingFiles) removeSideFile(place_, file);
+  removeStaleTemporaries(place_, kLeftoverAge);
+  return SaveOutcome::saved;
+}
+
+SaveOutcome PlaylistStore::leavePending() const {
+  if (addedStart() == records_.size()) return SaveOutcome::unchanged;
+  return writeSideFile(place_, kPendingSuffix, records_.substr(addedStart())) ? SaveOutcome::pending
+                                                                              : SaveOutcome::failed;
+}
+
+std::size_t PlaylistStore::addedStart() const {
+  return loadedCount_ < starts_.size() ? static_cast<std::size_t>(starts_[loadedCount_])
+                                       : records_.size();
 }
 
 std::string PlaylistStore::newestRecords() const {
@@ -125,23 +182,25 @@ std::string PlaylistStore::newestRecords() const {
   return records_.substr(static_cast<std::size_t>(starts_[first]));
 }
 
-std::string PlaylistStore::contentsOver(const std::string& current) const {
-  const std::size_t loadedEnd = loadedCount_ < starts_.size()
-                                    ? static_cast<std::size_t>(starts_[loadedCount_])
-                                    : records_.size();
+FileContents PlaylistStore::contentsOver(const std::string& current,
+                                         const std::vector<std::string_view>& pending) const {
+  const std::size_t loadedEnd = addedStart();
   const std::string_view all(records_);
 
-  // Still what this run loaded, whole records and all: the single run's save.
+  // Still what this run loaded, whole records and all, and nothing pending:
+  // the single run's save.
   std::size_t nextEnd = 0;
-  if (current.size() >= loadedEnd && all.compare(0, loadedEnd, current, 0, loadedEnd) == 0 &&
+  if (pending.empty() && current.size() >= loadedEnd &&
+      all.compare(0, loadedEnd, current, 0, loadedEnd) == 0 &&
       !wholeRecordAt(current, loadedEnd, nextEnd)) {
-    return newestRecords();
+    return {newestRecords(), loadedEnd, records_.substr(loadedEnd)};
   }
   std::size_t currentEnd = 0;
   const std::vector<std::uint64_t> currentStarts = recordStarts(current, currentEnd);
 
-  // Another run saved meanwhile: its records, then this run's songs that it
-  // does not hold yet. A record's bytes are its three strings.
+  // Another run saved or left songs meanwhile: the file's records, then the
+  // songs left pending and this run's songs that it does not hold yet. A
+  // record's bytes are its three strings.
   std::unordered_set<std::string_view> held;
   std::vector<std::string_view> merged;
   merged.reserve(currentStarts.size() + starts_.size() - loadedCount_);
@@ -149,15 +208,29 @@ std::string PlaylistStore::contentsOver(const std::string& current) const {
     merged.push_back(recordBytes(current, currentStarts, i, currentEnd));
     held.insert(merged.back());
   }
-  for (std::size_t i = loadedCount_; i < starts_.size(); ++i) {
-    const std::string_view record = recordBytes(all, starts_, i, records_.size());
-    if (held.count(record) == 0) merged.push_back(record);
+  const auto addNew = [&](std::string_view record) {
+    if (held.insert(record).second) merged.push_back(record);
+  };
+  for (const std::string_view file : pending) {
+    std::size_t fileEnd = 0;
+    const std::vector<std::uint64_t> fileStarts = recordStarts(file, fileEnd);
+    for (std::size_t i = 0; i < fileStarts.size(); ++i) {
+      addNew(recordBytes(file, fileStarts, i, fileEnd));
+    }
   }
-  const std::size_t first = merged.size() > kMaxSavedEntries ? merged.size() - kMaxSavedEntries : 0;
-  std::size_t size = 0;
-  for (std::size_t i = first; i < merged.size(); ++i) size += merged[i].size();
-  std::string contents;
-  contents.reserve(size);
-  for (std::size_t i = first; i < merged.size(); ++i) contents += merged[i];
+  for (std::size_t i = loadedCount_; i < starts_.size(); ++i) {
+    addNew(recordBytes(all, starts_, i, records_.size()));
+  }
+
+  FileContents contents;
+  contents.keptLength = currentEnd;
+  const auto joinFrom = [&](std::size_t first, std::string& into) {
+    std::size_t size = 0;
+    for (std::size_t i = first; i < merged.size(); ++i) size += merged[i].size();
+    into.reserve(size);
+    for (std::size_t i = first; i < merged.size(); ++i) into += merged[i];
+  };
+  joinFrom(merged.size() > kMaxSavedEntries ? merged.size() - kMaxSavedEntries : 0, contents.whole);
+  joinFrom(currentStarts.size(), contents.appended);
   return contents;
 }

@@ -5,16 +5,34 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_place.h"
+#include "platform/file_read.h"
+#include "platform/file_replace.h"
 #include "store/playlist_entry.h"
 
 // Most records a save writes: the newest ones are kept.
 constexpr std::size_t kMaxSavedEntries = 100;
 // The store file's name, in the directory of the executable.
 constexpr const char* kStoreFileName = "playlists";
-// Longest a save waits for another run's save to finish before it saves alone.
+// Longest a save waits for another run's save to finish. A run that cannot
+// get the lock by then leaves its new songs in a pending file beside the
+// store, "playlists.<16 hex digits>.pending", which the next save takes in.
 constexpr std::chrono::milliseconds kSaveLockWait{3000};
+// Age beyond which a temporary file of the store that no process holds is
+// taken for the leftover of a run that was killed, and removed.
+constexpr std::chrono::seconds kLeftoverAge{600};
+
+// How a save ended.
+enum class SaveOutcome {
+  unchanged,    // nothing was added: the file was not touched
+  saved,        // the file holds this run's new songs
+  pending,      // they wait beside the store for the next save to take in
+  failed,       // they could not be kept
+  outOfMemory,  // likewise, for want of memory
+};
 
 // What one added song with texts of these lengths costs the store at most:
 // its record (three 4-byte lengths and the texts) and its start in the list
@@ -97,7 +115,8 @@ inline bool operator!=(const std::vector<PlaylistEntry>& a, const StoredEntries&
 }
 
 // The songs that earlier runs have seen, oldest first. Loads the store file
-// when built and writes it back when destroyed, if an entry was added.
+// when built and writes it back with save(), or when destroyed if save() was
+// not called, if an entry was added.
 //
 // The records are kept in memory as they lie in the file, one byte string and
 // the start of each record, so that even a file of empty records costs only
@@ -106,8 +125,10 @@ class PlaylistStore {
  public:
   // Loads "playlists" from `directory`. A missing file gives an empty store;
   // a file that cannot be read to its end gives what was read before the
-  // failure, and such a file is never written over.
-  explicit PlaylistStore(const boost::filesystem::path& directory);
+  // failure, and such a file is never written over. The file's place is
+  // resolved here, symlinks and all, and the save writes only that file.
+  // With `createDirectory`, a missing directory is made by the first save.
+  explicit PlaylistStore(const boost::filesystem::path& directory, bool createDirectory = false);
   ~PlaylistStore();
 
   PlaylistStore(const PlaylistStore&) = delete;
@@ -117,26 +138,45 @@ class PlaylistStore {
   // entry has the same time text. True when appended.
   bool add(const std::string& time, const std::string& artist, const std::string& title);
 
+  // Writes the newest kMaxSavedEntries entries if an entry was added and the
+  // file was read whole; the first call does the work, later ones give its
+  // outcome. Under the lock it re-reads the file and merges what other runs
+  // saved or left pending since; no record the file held is ever lost, and
+  // the file always holds either its old records or the new ones. With
+  // `takeInPending`, songs that earlier runs left pending are merged also
+  // when this run added none.
+  SaveOutcome save(bool takeInPending = false);
+
   StoredEntries entries() const { return StoredEntries(records_, starts_); }
   const std::string& filePath() const { return filePath_; }
+  // Where the save writes: filePath() with its symlinks followed.
+  std::string savedPath() const { return place_.path(); }
   bool changed() const { return changed_; }
 
  private:
-  // Writes the newest kMaxSavedEntries entries if an entry was added and the
-  // file was read whole. Another run's save in the meantime is merged in. The
-  // file always holds either the old or the new records; a failure is silent.
-  void save() const;
+  SaveOutcome saveUnderLock();
+  // Leaves this run's new songs beside the store for a later save.
+  SaveOutcome leavePending() const;
   // The newest kMaxSavedEntries records, what a single run's save writes.
   std::string newestRecords() const;
-  // What to write when the file now holds `current`, as read under the lock.
-  std::string contentsOver(const std::string& current) const;
+  // Where this run's own records begin in records_.
+  std::size_t addedStart() const;
+  // What to write when the file now holds `current`, as read under the lock,
+  // and other runs left `pending` songs.
+  FileContents contentsOver(const std::string& current,
+                            const std::vector<std::string_view>& pending) const;
 
   std::string records_;                // every record, encoded as in the file
   std::vector<std::uint64_t> starts_;  // where each record begins in records_
   std::size_t loadedCount_ = 0;        // records that came from the file
   std::string filePath_;
+  FilePlace place_;
+  FileIdentity loaded_;  // the file that was read, to write only that one
+  bool createDirectory_ = false;
   bool loadedWhole_ = true;
   bool changed_ = false;
+  bool saveDone_ = false;
+  SaveOutcome saveOutcome_ = SaveOutcome::unchanged;
 };
 
 // The process-wide duplicate check of `add`: on at start, cleared by the first

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -309,21 +312,93 @@ TEST_F(PlaylistStoreTest, OverlappingRunsKeepEachOthersSongs) {
   EXPECT_EQ(readFile(storePath()), recordsOf(want));
 }
 
-TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockSavesAloneAfterABoundedWait) {
-  writeFile(storePath(), recordsOf(numberedEntries(0, 2)));
-  const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
-  ASSERT_TRUE(heldElsewhere.held());
-  const auto start = std::chrono::steady_clock::now();
+TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) {
+  const std::vector<PlaylistEntry> stored = numberedEntries(0, 2);
+  writeFile(storePath(), recordsOf(stored));
+  {
+    const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(heldElsewhere.held());
+    const auto start = std::chrono::steady_clock::now();
+    {
+      PlaylistStore store(dir.path());
+      store.add("new", "x", "y");
+      EXPECT_EQ(store.save(), SaveOutcome::pending);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, kSaveLockWait);
+    EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
+    EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
+    ASSERT_EQ(listDirectory(dir.path()).size(), 2u);
+  }
+  // The next save takes the pending song in, after its own.
+  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
-    store.add("new", "x", "y");
+    store.add("later", "z", "w");
+    EXPECT_EQ(store.save(), SaveOutcome::saved);
   }
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, kSaveLockWait);
-  EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
-  std::vector<PlaylistEntry> want = numberedEntries(0, 2);
+  std::vector<PlaylistEntry> want = stored;
   want.emplace_back("new", "x", "y");
+  want.emplace_back("later", "z", "w");
   EXPECT_EQ(readFile(storePath()), recordsOf(want));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+}
+
+TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRecord) {
+  const std::string old = recordsOf(numberedEntries(0, 100));
+  // Each case fails before the 38 bytes of the two new records are all written.
+  const struct {
+    int error;
+    std::size_t budget;
+  } cases[] = {{EIO, 0}, {EIO, 5}, {ENOSPC, 12}, {ENOSPC, 30}, {EFBIG, 17}, {EIO, 37}};
+  for (const auto& c : cases) {
+    const std::string trace = std::string(strerror(c.error)) + " after " + std::to_string(c.budget);
+    ::unlink(storePath().c_str());
+    ::unlink(dir.file("second-name").c_str());
+    writeFile(storePath(), old);
+    ASSERT_EQ(::link(storePath().c_str(), dir.file("second-name").c_str()), 0);
+    checkDuplicates = true;
+    {
+      PlaylistStore store(dir.path());
+      store.add("new 1", "x", "y");
+      store.add("new 2", "x", "y");
+      const FailingWrites failing(c.budget, c.error);
+      EXPECT_EQ(store.save(), SaveOutcome::failed) << trace;
+    }
+    EXPECT_EQ(readFile(storePath()), old) << trace;
+    EXPECT_EQ(readFile(dir.file("second-name")), old) << trace;
+  }
+  // Written whole, it keeps them too: only the new records are added.
+  checkDuplicates = true;
+  {
+    PlaylistStore store(dir.path());
+    store.add("new 1", "x", "y");
+    EXPECT_EQ(store.save(), SaveOutcome::saved);
+  }
+  std::vector<PlaylistEntry> want = numberedEntries(0, 100);
+  want.emplace_back("new 1", "x", "y");
+  EXPECT_EQ(readFile(dir.file("second-name")), recordsOf(want));
+}
+
+TEST_F(PlaylistStoreTest, StoreSwappedForASymlinkAfterLoadingIsNotWrittenThrough) {
+  TempDir shared;
+  TempDir home;
+  const std::string history = shared.file("history");
+  const std::string victim = home.file(".bashrc");
+  writeFile(history, recordsOf(numberedEntries(0, 3)));
+  writeFile(victim, "alias ls='ls -F'\n");
+  ASSERT_EQ(::symlink(history.c_str(), storePath().c_str()), 0);
+  checkDuplicates = true;
+  {
+    PlaylistStore store(dir.path());
+    ASSERT_EQ(store.entries().size(), 3u);
+    store.add("new", "x", "y");
+    ASSERT_EQ(::rename(history.c_str(), shared.file("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), history.c_str()), 0);
+    EXPECT_EQ(store.save(), SaveOutcome::pending);
+  }
+  EXPECT_EQ(readFile(victim), "alias ls='ls -F'\n");
+  EXPECT_EQ(readFile(shared.file("moved")), recordsOf(numberedEntries(0, 3)));
 }
 
 // How much address space the process has mapped, in bytes.

@@ -5,7 +5,7 @@ set -uo pipefail
 # shellcheck source=/dev/null
 source "$1"
 
-all="notitle convert pattern showitems list utf8 json strict follow every station"
+all="notitle convert pattern showitems list utf8 json waybar csv oem width strict follow every station"
 failures=0
 
 # Each case: the words typed so far (the last one, maybe empty, is under the
@@ -27,6 +27,9 @@ check "" "$all"
 check "con" "convert"
 check "s" "showitems strict station"
 check "f" "follow"
+check "w" "waybar width"
+check "width " ""
+check "width 40 waybar csv oem " "$all"
 check "u" "utf8"
 check "convert " "0 1 2"
 check "convert 1" "1"

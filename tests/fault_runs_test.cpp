@@ -1,7 +1,7 @@
 // The loopback build of the program under faults: a save cut off by a
 // file-size limit or a full disk, a store it cannot write, signals in the
 // middle of a run, and a hostile station. The stored history must come out of
-// each of them whole. These tests share the station port with the run path's.
+// each of them whole.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -72,8 +72,6 @@ std::string reloadedRecords(const std::string& directory) {
 std::string pageLinkingTo(const std::string& fixture, const std::string& host) {
   return replaceAll(readFile(kFixtures + fixture), kStationHostPlaceholder, host);
 }
-
-const std::string kTestStationHost = "127.0.0.1:" + std::to_string(VANTIRO_TEST_STATION_PORT);
 
 // A hard memory ceiling for runs that a missing bound could drive into many
 // gigabytes: an address-space limit, or, since that keeps the sanitizer from
@@ -149,7 +147,7 @@ class FaultRunTest : public ProgramCopyTest {
 };
 
 TEST_F(FaultRunTest, SaveCutOffByAFileSizeLimitKeepsTheOldHistoryWhole) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::vector<PlaylistEntry> stored = history(40, 30);
   const std::string old = recordsOf(stored);
   const std::string saved = savedRecords(stored, kPlaylistSongs);
@@ -170,7 +168,7 @@ TEST_F(FaultRunTest, SaveCutOffByAFileSizeLimitKeepsTheOldHistoryWhole) {
   for (const auto& c : cases) {
     writeFile(storePath(), old);
     options.prefix = {"prlimit", "--fsize=" + std::to_string(c.limit)};
-    const ProcessResult result = run();
+    const ProcessResult result = run({"station", station.host()});
     EXPECT_FALSE(result.timedOut) << c.name;
     EXPECT_EQ(result.signal, 0) << c.name;
     EXPECT_EQ(result.exitCode, 0) << c.name;
@@ -196,7 +194,7 @@ TEST_F(FaultRunTest, SaveOnAFullDiskKeepsTheOldHistoryWhole) {
   if (mounted.exitCode != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
   const Mount unmountAtEnd(disk);
 
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::string diskProgram = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, disk);
   const std::string diskStore = disk + "/" + kStoreFileName;
   // More than a page of history, so that a save can also stop part-way.
@@ -228,7 +226,7 @@ TEST_F(FaultRunTest, SaveOnAFullDiskKeepsTheOldHistoryWhole) {
     ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
     EXPECT_LE(space.f_bavail * space.f_bsize, c.freeBytes) << c.name;
 
-    const ProcessResult result = runProcess(diskProgram, {}, options);
+    const ProcessResult result = runProcess(diskProgram, atStation(station.host(), {}), options);
     EXPECT_FALSE(result.timedOut) << c.name;
     EXPECT_EQ(result.exitCode, 0) << c.name;
     EXPECT_EQ(result.output, kStationOutput) << c.name;
@@ -239,15 +237,15 @@ TEST_F(FaultRunTest, SaveOnAFullDiskKeepsTheOldHistoryWhole) {
   }
 
   // With the room back the same run saves: the disk was the only obstacle.
-  const ProcessResult result = runProcess(diskProgram, {}, options);
+  const ProcessResult result = runProcess(diskProgram, atStation(station.host(), {}), options);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readFile(diskStore), saved);
 }
 
 TEST_F(FaultRunTest, StoreThatIsADirectoryLeavesTheRunAsItWouldBe) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   ASSERT_EQ(::mkdir(storePath().c_str(), 0755), 0);
-  const ProcessResult result = run();
+  const ProcessResult result = run({"station", station.host()});
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 0);
@@ -260,7 +258,9 @@ TEST_F(FaultRunTest, StoreThatIsADirectoryLeavesTheRunAsItWouldBe) {
 }
 
 TEST_F(FaultRunTest, StoreInADirectoryThatIsNotWritableStaysAsItWas) {
-  // Root writes anywhere; it runs the program as nobody instead.
+  // Neither the directory nor the file may be written by the run: its owner
+  // may write a file in place. Root writes anywhere; it runs the program as
+  // nobody instead.
   if (::geteuid() == 0) {
     ProcessOptions quick;
     quick.timeoutSeconds = 10;
@@ -269,12 +269,13 @@ TEST_F(FaultRunTest, StoreInADirectoryThatIsNotWritableStaysAsItWas) {
     }
     options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::vector<PlaylistEntry> stored = history(5, 10);
   writeFile(storePath(), recordsOf(stored));
+  ASSERT_EQ(::chmod(storePath().c_str(), 0444), 0);
   const ModeChange readOnly(dir.path(), 0555);
 
-  ProcessResult result = run();
+  ProcessResult result = run({"station", station.host()});
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 0);
@@ -283,7 +284,7 @@ TEST_F(FaultRunTest, StoreInADirectoryThatIsNotWritableStaysAsItWas) {
   EXPECT_EQ(strayFiles(), std::vector<std::string>());
 
   // The stored songs were read: they follow the page's songs.
-  result = run({"showitems", "4"});
+  result = run({"station", station.host(), "showitems", "4"});
   EXPECT_EQ(result.output, kStationOutput + "\n12:04  archiv 4 -- eeeeeeeeee");
 }
 
@@ -298,7 +299,7 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
   writeFile(pages.file("core/playlist.php3"),
             pageLinkingTo("/livemix/core/playlist.php3",
                           "127.0.0.1:" + std::to_string(mixServer.port())));
-  StationSimulator station({pages.path(), kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({pages.path(), kStationPages});
   const std::vector<PlaylistEntry> stored = history(20, 20);
   const std::string old = recordsOf(stored);
 
@@ -312,7 +313,7 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
     mixServer.setFault(ServerFault::kTrickle, std::chrono::milliseconds(20));
     const std::size_t mixRequests = mixServer.requests().size();
     options.prefix = {"timeout", "--preserve-status", "-s", c.timeoutName, "0.4"};
-    const ProcessResult result = run();
+    const ProcessResult result = run({"station", station.host()});
     EXPECT_FALSE(result.timedOut) << c.name;
     EXPECT_TRUE(endedBy(result, c.signal))
         << c.name << ": " << result.exitCode << "/" << result.signal;
@@ -325,7 +326,7 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
   // The next run reads the untouched store and adds both pages' songs.
   mixServer.setFault(ServerFault::kNone);
   options.prefix.clear();
-  const ProcessResult result = run();
+  const ProcessResult result = run({"station", station.host()});
   EXPECT_EQ(result.exitCode, 0);
   std::vector<PlaylistEntry> added = kPlaylistSongs;
   added.emplace_back("23:55", "Kay Nordlicht", "Tiefenrausch");
@@ -335,7 +336,7 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
 }
 
 TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   // A large history makes the save take long enough to be hit.
   const std::vector<PlaylistEntry> stored = history(99, 16 * 1024);
   const std::string old = recordsOf(stored);
@@ -344,7 +345,7 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
   // A whole run, timed, to place the signals around its end.
   writeFile(storePath(), old);
   const auto start = std::chrono::steady_clock::now();
-  ProcessResult result = run();
+  ProcessResult result = run({"station", station.host()});
   const double runSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(result.exitCode, 0);
@@ -370,7 +371,7 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
       std::snprintf(delay, sizeof delay, "%.4f",
                     runSeconds * (0.33 + 0.87 * i / (kRunsPerSignal - 1)));
       options.prefix = {"timeout", "--preserve-status", "-s", c.timeoutName, delay};
-      result = run();
+      result = run({"station", station.host()});
       const std::string trace = std::string(c.name) + " after " + delay + " s";
       ASSERT_FALSE(result.timedOut) << trace;
       const std::string bytes = storeBytes();
@@ -420,7 +421,7 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
   if (!leftTempFile.empty()) {
     writeFile(storePath(), old);
     options.prefix.clear();
-    result = run();
+    result = run({"station", station.host()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, kStationOutput);
     EXPECT_EQ(storeBytes(), saved);
@@ -434,7 +435,9 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
   const std::string playlist = readFile(kFixtures + "/station/core/playlist.php3");
   const std::string startPage = readFile(kFixtures + "/station/core/index.html");
   const std::string mixPage = readFile(kFixtures + "/livemix/live/mix.php3");
-  const std::string mixPlaylist = pageLinkingTo("/livemix/core/playlist.php3", kTestStationHost);
+  // One station for every case: each case gives it the pages it serves.
+  HttpTestServer station;
+  const std::string mixPlaylist = pageLinkingTo("/livemix/core/playlist.php3", station.host());
   const std::string mixTarget = "/live/mix.php3?mix=12&amp;view=full";
   const std::string longLinkPath = "/live/" + std::string(100 * 1024, 'm');
 
@@ -516,12 +519,12 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
   };
   options.timeoutSeconds = 40;
   for (const auto& c : cases) {
-    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
     station.serve("/core/playlist.php3", c.playlistResponse);
     station.serve(c.otherTarget, c.otherResponse);
+    const std::size_t earlierRequests = station.requests().size();
     ::unlink(storePath().c_str());
 
-    const MeasuredRun run = runMeasured({"showitems", "3"});
+    const MeasuredRun run = runMeasured({"station", station.host(), "showitems", "3"});
     std::printf("[ fault    ] %s: %.2f s, peak RSS %ld KiB\n", c.name, run.seconds, run.peakRssKiB);
     EXPECT_FALSE(run.result.timedOut) << c.name;
     EXPECT_EQ(run.result.signal, 0) << c.name;
@@ -531,23 +534,23 @@ TEST_F(FaultRunTest, HostileStationPagesEndTheRunNormallyWithBoundedMemory) {
     EXPECT_LT(run.seconds, 30) << c.name;
     EXPECT_LT(run.peakRssKiB, c.peakRssLimitMiB * 1024) << c.name;
     const std::vector<std::string> requests = station.requests();
-    ASSERT_EQ(requests.size(), 2u) << c.name;
+    ASSERT_EQ(requests.size(), earlierRequests + 2) << c.name;
     // However long the link, the request line stays within the path's capacity.
-    EXPECT_LT(requests[1].find("\r\n"), 4 + 1024 + 11) << c.name;
+    EXPECT_LT(requests.back().find("\r\n"), 4 + 1024 + 11) << c.name;
   }
 }
 
 TEST_F(FaultRunTest, LiveMixPageOfNothingButCellMarkersFailsWithinAMemoryBudget) {
   // Each "%>" without a "</TD>" opens a cell to the end of the block, so the
   // songs of this page alone would take about n * n / 8 bytes.
-  HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+  HttpTestServer station;
   station.serve("/core/playlist.php3",
-                okResponse(pageLinkingTo("/livemix/core/playlist.php3", kTestStationHost)));
+                okResponse(pageLinkingTo("/livemix/core/playlist.php3", station.host())));
   station.serve(
       "/live/mix.php3?mix=12&amp;view=full",
       okResponse("<TR><TD CLASS=CELL COLSPAN=4>Live-Mix</TD>artist" + repeated("%>", 1024 * 1024)));
   options.timeoutSeconds = 40;
-  const MeasuredRun run = runMeasured();
+  const MeasuredRun run = runMeasured({"station", station.host()});
   std::printf("[ fault    ] 1 MiB of cell markers: %.2f s, peak RSS %ld KiB\n", run.seconds,
               run.peakRssKiB);
   EXPECT_FALSE(run.result.timedOut);

@@ -1,14 +1,14 @@
 // The loopback build of the program against stations that never stop
 // sending, announce lengths they do not send, fill a live-mix page with empty
 // cells or never answer a name lookup: every run ends on time, within its
-// memory bounds, with the output and store it must have. These tests share
-// the station port with the run path's.
+// memory bounds, with the output and store it must have.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,7 +38,6 @@ using std::chrono::milliseconds;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
-const std::string kTestStationHost = "127.0.0.1:" + std::to_string(VANTIRO_TEST_STATION_PORT);
 const std::string kFailedOutput = "Vantiro Radio <Connection Failed>\n";
 const std::string kMixTarget = "/live/mix.php3?mix=12&amp;view=full";
 
@@ -51,7 +50,7 @@ long sanitizerSlackMiB() { return builtWithAddressSanitizer() ? 96 : 0; }
 
 const std::string kOkHead = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
 
-// A station on the test port whose answers need not end: a target gets its
+// A station on a loopback port the kernel picks, whose answers need not end: a target gets its
 // opening bytes and then, if it has them, the same bytes again and again
 // with a pause between, until the program goes away.
 class EndlessStation {
@@ -67,8 +66,9 @@ class EndlessStation {
     if (::pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
-    listener_ = listenOnLoopback(VANTIRO_TEST_STATION_PORT, 8);
-    if (listener_ < 0) throw std::runtime_error("cannot listen on " + kTestStationHost);
+    listener_ = listenOnLoopback(0, 8);
+    port_ = listener_ < 0 ? 0 : boundPort(listener_);
+    if (port_ == 0) throw std::runtime_error("cannot listen on loopback");
     thread_ = std::thread([this] { run(); });
   }
 
@@ -87,6 +87,7 @@ class EndlessStation {
 
   // Bytes sent in answers so far.
   std::size_t bytesSent() const { return sent_; }
+  std::string host() const { return loopbackHost(port_); }
 
  private:
   // Waits for `events` on `descriptor` at most `timeoutMs` (-1: forever);
@@ -152,6 +153,7 @@ class EndlessStation {
 
   const std::map<std::string, Answer> answers_;
   int listener_ = -1;
+  std::uint16_t port_ = 0;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<std::size_t> sent_{0};
@@ -187,7 +189,7 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   } cases[] = {
       {"a head that never ends, at full speed",
        {"HTTP/1.0 200 OK\r\n", "X-Filler: " + filler + "\r\n"},
-       48},
+       24},
       {"a head that never ends, a line every 20 ms",
        {"HTTP/1.0 200 OK\r\n", "X-Filler: x\r\n", milliseconds(20)},
        16},
@@ -202,7 +204,8 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   for (const auto& c : cases) {
     EndlessStation station({{"/core/playlist.php3", c.answer}});
     ::unlink(dir.file(kStoreFileName).c_str());
-    const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM);
+    const MeasuredRun run =
+        runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}));
     std::printf("[ limits   ] %s: %.2f s, peak RSS %ld KiB, %zu MiB sent\n", c.name, run.seconds,
                 run.peakRssKiB, station.bytesSent() / kMiB);
     EXPECT_FALSE(run.result.timedOut) << c.name;
@@ -214,6 +217,66 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
   }
 }
 
+TEST_F(FetchLimitsTest, WholeRunEndsWithinTheFetchLimitThoughEachPageComesInTime) {
+  // Each page alone would come within the fetch limit, the two together not:
+  // the second fetch gets only what the first left of the run's time.
+  const std::string playlist = readFile(kFixtures + "/station/core/playlist.php3");
+  const std::string startPage = readFile(kFixtures + "/station/core/index.html");
+  HttpTestServer station;
+  station.serve("/core/playlist.php3", okResponse(playlist + "<!--" + std::string(200, '-') + ">"));
+  station.serve("/core/", okResponse(startPage + "<!--" + std::string(5000, '-') + ">"));
+  station.setFault(ServerFault::kTrickle, milliseconds(1));
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
+                                      {"station", "127.0.0.1:" + std::to_string(station.port())});
+  std::printf("[ limits   ] two trickling pages: %.2f s\n", run.seconds);
+  ASSERT_EQ(station.requests().size(), 2u) << "the playlist page came in time";
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, kFailedOutput + kPlaylistLines);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_LT(run.seconds, kFetchLimit + 0.8);
+}
+
+TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
+  // Without the close the program would wait out the idle limit of 10 s twice.
+  StationSimulator station({kFixtures + "/station"});
+  station.setFault(ServerFault::kHoldOpen);
+  const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"station", station.host()});
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_LT(run.seconds, 5.0);
+}
+
+TEST_F(FetchLimitsTest, LookupThreadThatCannotStartFailsTheFetch) {
+  // A name, unlike address text, is looked up on a thread of its own; with a
+  // limit of one process for the user no thread can start.
+  // The leak checker at the program's exit needs a thread of its own.
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "a process limit needs a plain build";
+  std::vector<std::string> prefix;
+  if (::geteuid() == 0) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "root has no process limit; needs setpriv";
+    prefix = kAsNobody;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  }
+  StationSimulator station({kFixtures + "/station"});
+  const std::vector<std::string> arguments = {"station",
+                                              "localhost:" + std::to_string(station.port())};
+  const std::string program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, dir.path());
+  ProcessOptions options;
+  options.timeoutSeconds = 20;
+  options.prefix = prefix;
+  const ProcessResult resolved = runProcess(program, arguments, options);
+  if (resolved.output.find("Nachtexpress mit Mara\n") != 0) {
+    GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 here";
+  }
+  options.prefix.insert(options.prefix.end(), {"prlimit", "--nproc=1"});
+  const ProcessResult limited = runProcess(program, arguments, options);
+  EXPECT_FALSE(limited.timedOut);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.exitCode, 0);
+  EXPECT_EQ(limited.output, kFailedOutput + kPlaylistLines);
+}
+
 TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {
   // An address-space limit keeps the sanitizer from starting.
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "an address-space limit needs a plain build";
@@ -221,12 +284,12 @@ TEST_F(FetchLimitsTest, AnnouncedLengthFarBeyondTheBodyNeverFailsTheFetch) {
   const std::string startPage = readFile(kFixtures + "/station/core/index.html");
   const char* lengths[] = {"999999999", "18446744073709551615", "99999999999999999999999999"};
   for (const char* length : lengths) {
-    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+    HttpTestServer station;
     station.serve("/core/playlist.php3", "HTTP/1.0 200 OK\r\nContent-Length: " +
                                              std::string(length) + "\r\n\r\n" + playlist);
     station.serve("/core/", okResponse(startPage));
     ::unlink(dir.file(kStoreFileName).c_str());
-    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {},
+    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, atStation(station.host(), {}),
                                         {"prlimit", "--as=" + std::to_string(60 * 1000 * 1000)});
     EXPECT_EQ(run.result.exitCode, 0) << length;
     EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines)) << length;
@@ -256,13 +319,14 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
        "Vantiro Radio <program exception>\n", recordsOf(kPlaylistSongs), 64 + 64},
   };
   for (const auto& c : cases) {
-    HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+    HttpTestServer station;
     station.serve("/core/playlist.php3",
                   okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                        kStationHostPlaceholder, kTestStationHost)));
+                                        kStationHostPlaceholder, station.host())));
     station.serve(kMixTarget, okResponse(c.mixPage));
     ::unlink(dir.file(kStoreFileName).c_str());
-    const MeasuredRun run = runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"showitems", "0"});
+    const MeasuredRun run =
+        runMeasured(VANTIRO_LOOPBACK_PROGRAM, {"station", station.host(), "showitems", "0"});
     std::printf("[ limits   ] %s: %.2f s, peak RSS %ld KiB\n", c.name, run.seconds, run.peakRssKiB);
     EXPECT_EQ(run.result.exitCode, 0) << c.name;
     EXPECT_EQ(run.result.output, c.output) << c.name;
@@ -278,11 +342,12 @@ TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) 
   const std::vector<std::string> prefix = silentResolverPrefix(nameServer, scratch.path(), whyNot);
   if (prefix.empty()) GTEST_SKIP() << whyNot;
 
-  HttpTestServer station(VANTIRO_TEST_STATION_PORT);
+  HttpTestServer station;
   station.serve("/core/playlist.php3",
                 okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
                                       kStationHostPlaceholder, "silent-resolver.vantiro.test")));
-  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, {}, prefix);
+  const MeasuredRun run =
+      runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}), prefix);
   const int queries = nameServer.queries();
   std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
   EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";

@@ -92,14 +92,20 @@ TEST_F(FollowTest, FirstBlockIsWhatARunPrintsEndedAndFlushedAtOnce) {
   const struct Case {
     const char* name;
     std::vector<std::string> words;
+    bool oneLine;
   } cases[] = {
-      {"the default form", {}},
-      {"a status bar line", {"notitle", "showitems", "1"}},
-      {"utf8", {"utf8", "showitems", "2"}},
-      {"json, one line", {"json"}},
+      {"the default form", {}, false},
+      {"a status bar line", {"notitle", "showitems", "1"}, true},
+      {"utf8", {"utf8", "showitems", "2"}, false},
+      {"json", {"json"}, true},
+      {"waybar", {"waybar", "width", "30"}, true},
+      {"csv", {"csv"}, false},
   };
   for (const Case& c : cases) {
     const std::string want = oneShotBlock(station.host(), c.words);
+    if (c.oneLine) {
+      EXPECT_EQ(lineCount(want), 1u) << c.name << ": " << want;
+    }
     const auto process = follow(station.host(), c.words);
     EXPECT_EQ(process->readLines(lineCount(want), kReadSeconds), want) << c.name;
     const auto [result, took] = stopBy(*process, SIGTERM);

@@ -1,7 +1,6 @@
 // The keywords utf8, json and strict, by running the loopback build of the
-// program against the station simulator on the fixed test port: exact output
-// bytes, the JSON as jq reads it, and exit statuses. These tests share the
-// port and must not run at once.
+// program against the station simulator on a port the kernel picks: exact
+// output bytes, the JSON as jq reads it, and exit statuses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,7 +46,7 @@ class OutputKeywordsTest : public CheckedRunTest {
 };
 
 TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
-  StationSimulator station(kReferencePages, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station(kReferencePages);
   struct {
     std::vector<std::string> arguments;
     std::string want;
@@ -56,7 +55,7 @@ TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
        kShowUtf8 + "\n" +
            "06:12  \xC3\xB8rsted & s\xC3\xB6hne -- caf\xC3\xA9 \xE2\x80\x93 nacht\n"
            "06:08  zo\xC3\xAB <3 -- sag \"hallo\"\n"
-           "06:04  guns n' roses -- &#x263a; l\xC3\xA4"
+           "06:04  guns n' roses -- \xE2\x98\xBA l\xC3\xA4"
            "cheln"},
       // Upper case comes after decoding, so "&amp;" gives "&", not "&AMP;"; the
       // pattern's own UTF-8 (an em dash) is printed as given.
@@ -71,7 +70,7 @@ TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
        "\xC3\xB8rsted & s\xC3\xB6hne - caf\xC3\xA9 \xE2\x80\x93 nacht"},
   };
   for (const auto& r : runs) {
-    const ProcessResult result = run(r.arguments);
+    const ProcessResult result = run(atStation(station.host(), r.arguments));
     EXPECT_EQ(result.exitCode, 0) << r.arguments[0];
     EXPECT_EQ(result.output, r.want) << r.arguments.size() << " arguments";
   }
@@ -79,7 +78,7 @@ TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
   EXPECT_EQ(readFile(storePath()), recordsOf(kReferenceSongs));
 
   const std::string utf8List =
-      "06:04 ** Guns N\\' Roses ** &#x263A; L\xC3\xA4"
+      "06:04 ** Guns N\\' Roses ** \xE2\x98\xBA L\xC3\xA4"
       "cheln\n"
       "06:08 ** Zo\xC3\xAB <3 ** Sag \\\"Hallo\\\"\n"
       "06:12 ** \xC3\x98rsted & S\xC3\xB6hne ** Caf\xC3\xA9 \xE2\x80\x93 Nacht\n";
@@ -105,9 +104,9 @@ TEST_F(OutputKeywordsTest, Utf8RunAndListDecodeReferencesAndPrintUtf8) {
 
 TEST_F(OutputKeywordsTest, Utf8LiveMixTitleAndFailedRunTitle) {
   {
-    StationSimulator station({kFixtures + "/livemix", kFixtures + "/station"},
-                             VANTIRO_TEST_STATION_PORT);
-    const ProcessResult result = run({"utf8", "showitems", "1", "convert", "0"});
+    StationSimulator station({kFixtures + "/livemix", kFixtures + "/station"});
+    const ProcessResult result =
+        run({"station", station.host(), "utf8", "showitems", "1", "convert", "0"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output,
               "Live-Mix: DJ Kay & Friends\n"
@@ -123,7 +122,7 @@ TEST_F(OutputKeywordsTest, Utf8LiveMixTitleAndFailedRunTitle) {
 
 TEST_F(OutputKeywordsTest, JsonRunIsOneObjectThatJqReadsFieldByField) {
   requireJq();
-  StationSimulator station(kReferencePages, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station(kReferencePages);
   const std::string want =
       "{\"title\": \"" + kShowUtf8 + "\", \"status\": \"ok\", \"songs\": [" +
       "{\"time\": \"06:12\", \"artist\": \"\xC3\xB8rsted & s\xC3\xB6hne\", "
@@ -134,11 +133,11 @@ TEST_F(OutputKeywordsTest, JsonRunIsOneObjectThatJqReadsFieldByField) {
        std::vector<std::vector<std::string>>{{"json", "showitems", "2"},
                                              {"notitle", "pattern", "%a", "json", "showitems", "2"},
                                              {"utf8", "json", "showitems", "2"}}) {
-    const ProcessResult result = run(arguments);
+    const ProcessResult result = run(atStation(station.host(), arguments));
     EXPECT_EQ(result.exitCode, 0) << arguments[0];
     EXPECT_EQ(result.output, want) << arguments[0];
   }
-  const std::string json = run({"json", "convert", "0"}).output;
+  const std::string json = run({"station", station.host(), "json", "convert", "0"}).output;
   struct {
     const char* filter;
     std::string want;
@@ -155,7 +154,7 @@ TEST_F(OutputKeywordsTest, JsonRunIsOneObjectThatJqReadsFieldByField) {
       {".songs[2].time", "06:04"},
       {".songs[2].artist", "Guns N\\' Roses"},
       {".songs[2].title",
-       "&#x263A; L\xC3\xA4"
+       "\xE2\x98\xBA L\xC3\xA4"
        "cheln"},
       {"keys_unsorted | join(\",\")", "title,status,songs"},
       {".songs[0] | keys_unsorted | join(\",\")", "time,artist,title"},
@@ -181,9 +180,10 @@ TEST_F(OutputKeywordsTest, JsonStatusAndTitleWhenTheScrapingFails) {
   for (const auto& c : cases) {
     std::unique_ptr<StationSimulator> station;
     if (!c.pages.empty()) {
-      station = std::make_unique<StationSimulator>(c.pages, VANTIRO_TEST_STATION_PORT);
+      station = std::make_unique<StationSimulator>(c.pages);
     }
-    const ProcessResult result = run({"json", "showitems", "2"});
+    const std::vector<std::string> json = {"json", "showitems", "2"};
+    const ProcessResult result = run(station ? atStation(station->host(), json) : json);
     EXPECT_EQ(result.exitCode, 0) << c.name;
     EXPECT_EQ(result.output, "{\"title\": \"" + c.title + "\", \"status\": \"" + c.status +
                                  "\", \"songs\": [{\"time\": \"00:41\", \"artist\": "
@@ -256,11 +256,13 @@ TEST_F(OutputKeywordsTest, StrictExitsWithOneWhenTheScrapingFailsAndPrintsTheSam
   for (const auto& c : cases) {
     std::unique_ptr<StationSimulator> station;
     if (!c.pages.empty()) {
-      station = std::make_unique<StationSimulator>(c.pages, VANTIRO_TEST_STATION_PORT);
+      station = std::make_unique<StationSimulator>(c.pages);
     }
-    std::vector<std::string> strict = c.arguments;
+    const std::vector<std::string> arguments =
+        station ? atStation(station->host(), c.arguments) : c.arguments;
+    std::vector<std::string> strict = arguments;
     strict.insert(strict.begin(), "strict");
-    const ProcessResult plain = run(c.arguments);
+    const ProcessResult plain = run(arguments);
     const ProcessResult checked = run(strict);
     EXPECT_EQ(plain.exitCode, c.strictExit == 255 ? 255 : 0) << c.name;
     EXPECT_EQ(checked.exitCode, c.strictExit) << c.name;

@@ -1,6 +1,6 @@
-// The loopback build of the program against the station simulator on the
-// fixed test port: output bytes, exit code, store file and the requests the
-// station received. These tests share the port and must not run at once.
+// The loopback build of the program against the station simulator on a port
+// the kernel picks: output bytes, exit code, store file and the requests the
+// station received.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,9 +43,9 @@ std::vector<std::string> requestsSince(const StationSimulator& station, std::siz
 using RunPathTest = CheckedRunTest;
 
 TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
 
-  ProcessResult result = run();
+  ProcessResult result = run({"station", station.host()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
@@ -55,7 +55,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   struct stat before = {};
   ASSERT_EQ(::stat(storePath().c_str(), &before), 0);
   const std::size_t earlierRequests = station.requests().size();
-  result = run();
+  result = run({"station", station.host()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   struct stat after = {};
@@ -69,7 +69,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
 
   // One new song on top of the page: only that one is added.
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
-  result = run({"showitems", "2"});
+  result = run({"station", station.host(), "showitems", "2"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output,
             "Nachtexpress mit Mara\n"
@@ -81,8 +81,8 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
 }
 
 TEST_F(RunPathTest, LiveMixRunTakesTheMixSongsAndItsHeadingInsteadOfTheShow) {
-  StationSimulator station({kFixtures + "/livemix", kStationPages}, VANTIRO_TEST_STATION_PORT);
-  const ProcessResult result = run({"showitems", "4", "convert", "0"});
+  StationSimulator station({kFixtures + "/livemix", kStationPages});
+  const ProcessResult result = run({"station", station.host(), "showitems", "4", "convert", "0"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output,
             "Live-Mix: DJ Kay &amp; Friends\n"
@@ -107,9 +107,9 @@ TEST_F(RunPathTest, WithoutAStationTheTitleSaysSoAndTheStoredSongsFollow) {
 }
 
 TEST_F(RunPathTest, StationThatResetsAtOnceGivesEmptyPagesNotAFailure) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   station.setFault(ServerFault::kResetAtAccept);
-  const ProcessResult result = run();
+  const ProcessResult result = run({"station", station.host()});
   EXPECT_EQ(result.exitCode, 0);
   // An empty start page has no markers, so the whole (empty) page is the title.
   EXPECT_EQ(result.output, "\n");
@@ -117,9 +117,8 @@ TEST_F(RunPathTest, StationThatResetsAtOnceGivesEmptyPagesNotAFailure) {
 }
 
 TEST_F(RunPathTest, MalformedLiveMixPageReportsAProgramExceptionAndKeepsThePlaylistSongs) {
-  StationSimulator station({kFixtures + "/broken-mix", kFixtures + "/livemix", kStationPages},
-                           VANTIRO_TEST_STATION_PORT);
-  const ProcessResult result = run();
+  StationSimulator station({kFixtures + "/broken-mix", kFixtures + "/livemix", kStationPages});
+  const ProcessResult result = run({"station", station.host()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
@@ -127,16 +126,16 @@ TEST_F(RunPathTest, MalformedLiveMixPageReportsAProgramExceptionAndKeepsThePlayl
 }
 
 TEST_F(RunPathTest, StartPageWithoutMarkersIsTheWholeTitle) {
-  StationSimulator station({kFixtures + "/bare-start", kStationPages}, VANTIRO_TEST_STATION_PORT);
-  const ProcessResult result = run({"showitems", "1"});
+  StationSimulator station({kFixtures + "/bare-start", kStationPages});
+  const ProcessResult result = run({"station", station.host(), "showitems", "1"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, readFile(kFixtures + "/bare-start/core/index.html") + "\n" +
                                "00:41  die lichtmaschine -- nachtfalter");
 }
 
 TEST_F(RunPathTest, NoTitleAndNoItemsPrintNothingButStillRecord) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
-  const ProcessResult result = run({"notitle", "showitems", "0"});
+  StationSimulator station({kStationPages});
+  const ProcessResult result = run({"station", station.host(), "notitle", "showitems", "0"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));

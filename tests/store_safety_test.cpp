@@ -2,7 +2,6 @@
 // reader that leaves early, output that cannot be written, stores that are
 // not plain readable files, overlapping runs, links and owners. Whatever
 // happens, the songs already stored and the ones this run found survive.
-// These tests share the station port with the run path's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,26 +48,10 @@ std::vector<PlaylistEntry> reloaded(const std::string& directory) {
   return store.entries();
 }
 
-// Whether setpriv can run the program as nobody: only root may switch users.
-bool canRunAsNobody() {
-  if (::geteuid() != 0) return false;
-  ProcessOptions quick;
-  quick.timeoutSeconds = 10;
-  return runProcess("setpriv", {"--version"}, quick).exitCode == 0;
-}
-const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups"};
-
-std::vector<PlaylistEntry> joined(std::vector<PlaylistEntry> first,
-                                  const std::vector<PlaylistEntry>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
 using StoreSafetyTest = ProgramCopyTest;
 
 TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -99,7 +82,7 @@ TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {
     options.outputReaderGone = c.readerGone;
     options.prefix.clear();
     if (c.closedOutput) options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" >&-"};
-    const ProcessResult result = run(c.arguments);
+    const ProcessResult result = run(atStation(station.host(), c.arguments));
     EXPECT_FALSE(result.timedOut) << c.name;
     EXPECT_EQ(result.signal, c.wantSignal) << c.name;
     EXPECT_EQ(result.exitCode, c.wantExitCode) << c.name;
@@ -112,7 +95,7 @@ TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {
   options = ProcessOptions();
   writeFile(storePath(), recordsOf(kStored));
   options.outputReaderGone = true;
-  ASSERT_EQ(run().signal, SIGPIPE);
+  ASSERT_EQ(run({"station", station.host()}).signal, SIGPIPE);
   options.outputReaderGone = false;
   const ProcessResult listed = run({"list"});
   EXPECT_EQ(listed.exitCode, 0);
@@ -122,10 +105,10 @@ TEST_F(StoreSafetyTest, OutputThatCannotBeWrittenStillSavesTheSongs) {
 }
 
 TEST_F(StoreSafetyTest, OutputCutByAFileSizeLimitKeepsWhatWasWrittenAndSaves) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::vector<std::string> arguments = {"pattern", std::string(2000, '.') + "%a"};
   writeFile(storePath(), recordsOf(kStored));
-  const std::string whole = run(arguments).output;
+  const std::string whole = run(atStation(station.host(), arguments)).output;
   constexpr std::size_t kLimit = 1000;
   ASSERT_GT(whole.size(), kLimit);
 
@@ -133,7 +116,7 @@ TEST_F(StoreSafetyTest, OutputCutByAFileSizeLimitKeepsWhatWasWrittenAndSaves) {
   TempDir scratch;
   options.outputFile = scratch.file("output");
   options.prefix = {"prlimit", "--fsize=" + std::to_string(kLimit)};
-  const ProcessResult result = run(arguments);
+  const ProcessResult result = run(atStation(station.host(), arguments));
   EXPECT_EQ(result.signal, 0) << "SIGXFSZ must not end the run";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(readFile(scratch.file("output")), whole.substr(0, kLimit));
@@ -144,14 +127,15 @@ TEST_F(StoreSafetyTest, MemoryRunningOutWhilePrintingStillSavesAndExitsWithOne) 
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer cannot run under an address-space limit";
 #endif
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   // A stored artist of 4 MiB, printed 200 times by the pattern: 800 MiB for one line.
   const std::vector<PlaylistEntry> stored = {{"11:00", std::string(4 << 20, 'a'), "long"}};
   writeFile(storePath(), recordsOf(stored));
   std::string pattern;
   for (int i = 0; i < 200; ++i) pattern += "%a";
   options.prefix = {"prlimit", "--as=" + std::to_string(300 << 20)};
-  const ProcessResult result = run({"showitems", "4", "pattern", pattern});
+  const ProcessResult result =
+      run({"station", station.host(), "showitems", "4", "pattern", pattern});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output.substr(0, 22), "Nachtexpress mit Mara\n");
@@ -159,7 +143,7 @@ TEST_F(StoreSafetyTest, MemoryRunningOutWhilePrintingStillSavesAndExitsWithOne) 
 }
 
 TEST_F(StoreSafetyTest, StoresThatCannotBeReadOrWrittenAreLeftAsTheyWereAndNoRunBlocks) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::string stored = recordsOf(kStored);
   const struct {
     const char* name;
@@ -205,7 +189,7 @@ TEST_F(StoreSafetyTest, StoresThatCannotBeReadOrWrittenAreLeftAsTheyWereAndNoRun
       const std::string trace =
           std::string(c.name) + ", " + (p.arguments.empty() ? "run" : p.arguments[0]);
       options.timeoutSeconds = 10;
-      const ProcessResult result = run(p.arguments);
+      const ProcessResult result = run(atStation(station.host(), p.arguments));
       EXPECT_FALSE(result.timedOut) << trace;
       EXPECT_EQ(result.exitCode, p.exitCode) << trace;
       if (p.arguments.empty() && !S_ISREG(before.st_mode)) {
@@ -236,17 +220,17 @@ TEST_F(StoreSafetyTest, TwoOverlappingRunsBothKeepTheirSongs) {
   writeFile(pages.file("core/playlist.php3"),
             replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"), kStationHostPlaceholder,
                        "127.0.0.1:" + std::to_string(mixServer.port())));
-  StationSimulator station({pages.path(), kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({pages.path(), kStationPages});
   writeFile(storePath(), recordsOf(kStored));
 
   ProcessResult first;
-  std::thread firstRun([&] { first = run(); });
+  std::thread firstRun([&] { first = run({"station", station.host()}); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (mixServer.requests().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
-  const ProcessResult second = run();
+  const ProcessResult second = run({"station", station.host()});
   const std::vector<PlaylistEntry> afterSecond = reloaded(dir.path());
   firstRun.join();
   ASSERT_EQ(mixServer.requests().size(), 1u);
@@ -273,7 +257,7 @@ TEST_F(StoreSafetyTest, TwoOverlappingRunsBothKeepTheirSongs) {
 }
 
 TEST_F(StoreSafetyTest, SavedStoreKeepsItsLinksAndOwner) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::string saved = recordsOf(joined(kStored, kPlaylistSongs));
   TempDir elsewhere;
   const std::string target = elsewhere.file("history");
@@ -281,7 +265,7 @@ TEST_F(StoreSafetyTest, SavedStoreKeepsItsLinksAndOwner) {
   // A symlink stays a link, and its target gets the songs.
   writeFile(target, recordsOf(kStored));
   ASSERT_EQ(::symlink(target.c_str(), storePath().c_str()), 0);
-  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(run({"station", station.host()}).exitCode, 0);
   EXPECT_TRUE(S_ISLNK(statusOf(storePath()).st_mode));
   EXPECT_EQ(readFile(target), saved);
   EXPECT_EQ(listDirectory(elsewhere.path()), std::vector<std::string>{"history"});
@@ -290,7 +274,7 @@ TEST_F(StoreSafetyTest, SavedStoreKeepsItsLinksAndOwner) {
   ::unlink(storePath().c_str());
   writeFile(target, recordsOf(kStored));
   ASSERT_EQ(::link(target.c_str(), storePath().c_str()), 0);
-  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(run({"station", station.host()}).exitCode, 0);
   EXPECT_EQ(statusOf(storePath()).st_ino, statusOf(target).st_ino);
   EXPECT_EQ(readFile(target), saved);
 
@@ -300,7 +284,7 @@ TEST_F(StoreSafetyTest, SavedStoreKeepsItsLinksAndOwner) {
   writeFile(storePath(), recordsOf(kStored));
   ASSERT_EQ(::chown(storePath().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(storePath().c_str(), 0640), 0);
-  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(run({"station", station.host()}).exitCode, 0);
   const struct stat status = statusOf(storePath());
   EXPECT_EQ(status.st_uid, 65534u);
   EXPECT_EQ(status.st_gid, 65534u);
@@ -311,7 +295,7 @@ TEST_F(StoreSafetyTest, SavedStoreKeepsItsLinksAndOwner) {
 
 TEST_F(StoreSafetyTest, StoreTheRunMayWriteButNotReplaceIsWrittenInPlace) {
   if (!canRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   const std::string saved = recordsOf(joined(kStored, kPlaylistSongs));
   const struct {
     const char* name;
@@ -328,7 +312,7 @@ TEST_F(StoreSafetyTest, StoreTheRunMayWriteButNotReplaceIsWrittenInPlace) {
     ASSERT_EQ(::chmod(storePath().c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), c.directoryMode), 0);
     const struct stat before = statusOf(storePath());
-    const ProcessResult result = run();
+    const ProcessResult result = run({"station", station.host()});
     EXPECT_EQ(result.exitCode, 0) << c.name;
     EXPECT_EQ(result.output, kStationOutput) << c.name;
     const struct stat after = statusOf(storePath());
@@ -341,7 +325,7 @@ TEST_F(StoreSafetyTest, StoreTheRunMayWriteButNotReplaceIsWrittenInPlace) {
 }
 
 TEST_F(StoreSafetyTest, LargeFileOfEmptyRecordsLoadsWithinAFewHundredMegabytes) {
-  StationSimulator station({kStationPages}, VANTIRO_TEST_STATION_PORT);
+  StationSimulator station({kStationPages});
   constexpr std::size_t kBytes = 100 * 1000 * 1000;
   writeFile(storePath(), std::string(kBytes, '\0'));
   const bool measured = ::access("/usr/bin/time", X_OK) == 0;
@@ -355,7 +339,7 @@ TEST_F(StoreSafetyTest, LargeFileOfEmptyRecordsLoadsWithinAFewHundredMegabytes) 
   } cases[] = {{"the usage path", {"help"}, 255, false}, {"a run", {"showitems", "4"}, 0, true}};
   for (const auto& c : cases) {
     options.prefix = {"/usr/bin/time", "-f", "%M", "-o", scratch.file("rss")};
-    const ProcessResult result = run(c.arguments);
+    const ProcessResult result = run(atStation(station.host(), c.arguments));
     std::istringstream lines(readFile(scratch.file("rss")));
     long peakKiB = -1;
     for (std::string line; std::getline(lines, line);) {

@@ -3,11 +3,12 @@
 # installs it into a temporary prefix and checks what lands there: the program,
 # its manual page and the bash completion. The page must render through man
 # without warnings, the completion must complete, and the installed program
-# must list a store beside it. Also checks run.sh's hint about the station host.
+# must list a store beside it and be built hardened. Also checks run.sh's hint
+# about the station host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh man-db
+tools/install-deps.sh man-db binutils
 
 fail() {
   echo "check-install: $*" >&2
@@ -33,6 +34,7 @@ for file in "$program" "$page" "$completion" "$prefix/share/doc/VantiroPlaylist/
   [ -f "$file" ] || fail "not installed: ${file#"$prefix"/}"
 done
 [ -x "$program" ] || fail "the installed program is not executable"
+tools/check-hardening.sh "$program" || fail "the installed program is not built hardened"
 
 rendered="$(LC_ALL=C MANPAGER=cat man --warnings -l "$page" 2>"$log")" || fail "man -l failed: $(cat "$log")"
 [ ! -s "$log" ] || fail "man -l warns: $(cat "$log")"

@@ -26,6 +26,16 @@ bool builtWithAddressSanitizer() {
 #endif
 }
 
+bool canRunAsNobody() {
+  if (::geteuid() != 0) return false;
+  ProcessOptions quick;
+  quick.timeoutSeconds = 10;
+  return runProcess("setpriv", {"--version"}, quick).exitCode == 0;
+}
+
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+
 std::string repeated(const std::string& unit, std::size_t totalBytes) {
   std::string text;
   text.reserve(totalBytes + unit.size());

@@ -12,6 +12,11 @@
 // address-space limit some measurements must allow for.
 bool builtWithAddressSanitizer();
 
+// Whether setpriv can run a program as nobody: only root may switch users.
+bool canRunAsNobody();
+// The prefix that runs a program as nobody, with no groups.
+extern const std::vector<std::string> kAsNobody;
+
 // `unit` again and again until the text holds at least `totalBytes` bytes.
 std::string repeated(const std::string& unit, std::size_t totalBytes);
 

@@ -76,16 +76,13 @@ HttpTestServer::HttpTestServer(std::uint16_t port) {
   wakeWrite_ = wake[1];
 
   listener_ = listenOnLoopback(port, 16);
-  sockaddr_in address = {};
-  socklen_t length = sizeof address;
-  if (listener_ < 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  port_ = listener_ < 0 ? 0 : boundPort(listener_);
+  if (port_ == 0) {
     closeDescriptor(listener_);
     closeDescriptor(wakeRead_);
     closeDescriptor(wakeWrite_);
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    throw std::runtime_error("cannot listen on " + loopbackHost(port));
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -99,9 +96,21 @@ HttpTestServer::~HttpTestServer() {
   closeDescriptor(wakeWrite_);
 }
 
-std::string HttpTestServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+std::uint16_t boundPort(int socket) {
+  sockaddr_in address = {};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
 }
+
+std::string loopbackHost(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+std::vector<std::string> atStation(const std::string& host, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"station", host});
+  return arguments;
+}
+
+std::string HttpTestServer::url(const std::string& path) const { return "http://" + host() + path; }
 
 void HttpTestServer::serve(const std::string& path, const std::string& rawResponse) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -233,6 +242,12 @@ void HttpTestServer::handle(int connection) {
       if (::poll(&wake, 1, static_cast<int>(trickleInterval.count())) > 0) return;
     }
   } else if (!sendAll(connection, response)) {
+    return;
+  }
+  if (fault == ServerFault::kHoldOpen) {
+    char byte;
+    while (waitReadable(connection, -1) && ::recv(connection, &byte, 1, 0) > 0) {
+    }
     return;
   }
   // Close gracefully: a close with unread client bytes would reset the

@@ -17,6 +17,17 @@
 // server closed; -1 when that fails.
 int listenOnLoopback(std::uint16_t port, int backlog);
 
+// The port that `socket` is bound to; 0 when it cannot be told.
+std::uint16_t boundPort(int socket);
+
+// "127.0.0.1:port", as the program's `station` keyword and the pages address
+// a loopback server.
+std::string loopbackHost(std::uint16_t port);
+
+// `arguments` behind the keyword that points the program at the station on
+// `host`.
+std::vector<std::string> atStation(const std::string& host, std::vector<std::string> arguments);
+
 // The target of a raw request: the text between the first two blanks of its
 // request line; "" when there is none.
 std::string targetOf(const std::string& request);
@@ -27,6 +38,7 @@ enum class ServerFault {
   kNeverAnswer,     // read the request and keep the connection open without a byte
   kTrickle,         // send the response one byte per trickle interval
   kCloseAfterHead,  // send the response up to its first empty line, then close
+  kHoldOpen,        // send the whole response, then keep the connection open until the peer closes
 };
 
 class HttpTestServer {
@@ -40,6 +52,7 @@ class HttpTestServer {
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   std::uint16_t port() const { return port_; }
+  std::string host() const { return loopbackHost(port_); }
   // "http://127.0.0.1:<port>" followed by `path`.
   std::string url(const std::string& path) const;
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,6 +61,17 @@ void reapChild(pid_t child, TimePoint deadline, ProcessResult& result) {
   takeStatus(status, result);
 }
 
+// The environment of this process with LC_ALL set to `locale`; built before
+// the fork, since the child of a threaded process may not allocate.
+std::vector<std::string> environmentWithLocale(const std::string& locale) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) variables.emplace_back(*variable);
+  }
+  variables.push_back("LC_ALL=" + locale);
+  return variables;
+}
+
 // Starts `program` as runProcess describes, its standard output on `output`.
 pid_t startChild(const std::string& program, const std::vector<std::string>& arguments,
                  const ProcessOptions& options, int output) {
@@ -70,6 +82,10 @@ pid_t startChild(const std::string& program, const std::vector<std::string>& arg
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environmentWithLocale(options.locale);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -80,7 +96,7 @@ pid_t startChild(const std::string& program, const std::vector<std::string>& arg
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
     }
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   return child;

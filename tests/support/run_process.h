@@ -23,12 +23,15 @@ struct ProcessOptions {
   // "/dev/full", or with `outputReaderGone` a pipe whose reader has already left.
   std::string outputFile;
   bool outputReaderGone = false;
+  // The child's LC_ALL: the C locale pins the bytes a run prints unless a
+  // test sets another.
+  std::string locale = "C";
 };
 
 // Runs `program` with `arguments` (argv[1..]), standard input from /dev/null
-// and standard error discarded, and waits for it within the time limit. When
-// the environment variable VANTIRO_TEST_WRAPPER is set (e.g. to a valgrind
-// command line), the program runs through it.
+// and standard error discarded, LC_ALL set to options.locale, and waits for it within the time
+// limit. When the environment variable VANTIRO_TEST_WRAPPER is set (e.g. to a valgrind command
+// line), the program runs through it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = ProcessOptions());
 

@@ -23,3 +23,9 @@ std::string recordsOf(const std::vector<PlaylistEntry>& entries) {
   for (const PlaylistEntry& entry : entries) entry.writeTo(out);
   return out.str();
 }
+
+std::vector<PlaylistEntry> joined(std::vector<PlaylistEntry> first,
+                                  const std::vector<PlaylistEntry>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}

@@ -16,3 +16,7 @@ extern const char kPlaylistLines[];
 
 // The store file's bytes for `entries`, oldest first.
 std::string recordsOf(const std::vector<PlaylistEntry>& entries);
+
+// The songs of `first` followed by those of `second`.
+std::vector<PlaylistEntry> joined(std::vector<PlaylistEntry> first,
+                                  const std::vector<PlaylistEntry>& second);

@@ -28,7 +28,7 @@ StationSimulator::StationSimulator(std::vector<std::string> pageDirectories, std
   server_.serveOthers([this](const std::string& target) { return responseFor(target); });
 }
 
-std::string StationSimulator::host() const { return "127.0.0.1:" + std::to_string(port()); }
+std::string StationSimulator::host() const { return server_.host(); }
 
 void StationSimulator::setPageDirectories(std::vector<std::string> pageDirectories) {
   std::lock_guard<std::mutex> lock(mutex_);

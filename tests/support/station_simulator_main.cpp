@@ -6,11 +6,15 @@
 //
 // Serves the page directories (the first holding a file wins) on 127.0.0.1
 // until SIGINT or SIGTERM, then prints the request line of every request it
-// received and exits with 0.
+// received and exits with 0. Without --port it listens on port 18480, or on
+// any free port when that one is taken; --port 0 always takes any free port.
+// The first line it prints says where it listens.
 #include <signal.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::uint16_t port = kDefaultPort;
+  bool portGiven = false;
   std::vector<std::string> pageDirectories;
   ServerFault fault = ServerFault::kNone;
   std::chrono::milliseconds trickleDelay(10);
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (word == "--port" && hasValue) {
       port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
+      portGiven = true;
     } else if (word == "--pages" && hasValue) {
       pageDirectories.push_back(argv[++i]);
     } else if (word == "--reset") {
@@ -63,12 +69,19 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
-    StationSimulator simulator(pageDirectories, port);
-    simulator.setFault(fault, trickleDelay);
-    std::cout << "listening on " << simulator.host() << std::endl;
+    std::unique_ptr<StationSimulator> simulator;
+    try {
+      simulator = std::make_unique<StationSimulator>(pageDirectories, port);
+    } catch (const std::runtime_error&) {
+      // Another program holds the default port: any free one does as well.
+      if (portGiven) throw;
+      simulator = std::make_unique<StationSimulator>(pageDirectories);
+    }
+    simulator->setFault(fault, trickleDelay);
+    std::cout << "listening on " << simulator->host() << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);
-    for (const std::string& request : simulator.requests()) {
+    for (const std::string& request : simulator->requests()) {
       std::cout << "request: " << request.substr(0, request.find_first_of("\r\n")) << '\n';
     }
     std::cout << std::flush;

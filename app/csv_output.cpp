@@ -1,0 +1,53 @@
+#include "app/csv_output.h"
+
+#include "app/entry_output.h"
+#include "app/utf8_output.h"
+
+namespace {
+
+constexpr const char* kCsvHeader = "time,artist,title\r\n";
+constexpr const char* kCsvLineEnd = "\r\n";
+// A record keeps the song's bytes as they are; quoting holds its line ends.
+constexpr ControlCharacters kQuoted = ControlCharacters::kept;
+
+void printRecord(std::ostream& out, const std::string& time, const std::string& artist,
+                 const std::string& title) {
+  std::string record = csvField(time);
+  record += ',';
+  record += csvField(artist);
+  record += ',';
+  record += csvField(title);
+  record += kCsvLineEnd;
+  out << record << std::flush;
+}
+
+}  // namespace
+
+std::string csvField(const std::string& utf8) {
+  bool quoted = false;
+  for (const char c : utf8) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quoted) return utf8;
+  std::string field = "\"";
+  for (const char c : utf8) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  field += '"';
+  return field;
+}
+
+void printCsvReport(std::ostream& out, const ScrapeReport&, const PlaylistStore& store) {
+  out << kCsvHeader << std::flush;
+  forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
+    printRecord(out, utf8Text(entry.time, kQuoted), convertTextUtf8(entry.artist, kQuoted),
+                convertTextUtf8(entry.title, kQuoted));
+  });
+}
+
+void listEntriesCsv(std::ostream& out, const PlaylistStore& store) {
+  out << kCsvHeader << std::flush;
+  for (const PlaylistEntry& entry : store.entries()) {
+    printRecord(out, utf8Text(entry.time, kQuoted), utf8Text(entry.artist, kQuoted),
+                utf8Text(entry.title, kQuoted));
+  }
+}

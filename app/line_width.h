@@ -1,0 +1,20 @@
+#pragma once
+// Cutting a printed line to the terminal columns that `width` allows.
+
+#include <cstdint>
+#include <string>
+
+// No cutting: the value of outputSettings.lineWidth without `width`.
+constexpr std::uint32_t kNoLineWidth = 0;
+constexpr std::uint32_t kMaxLineWidth = 1000;
+
+// `line`, console bytes (one column each), cut to the longest start that fits
+// in `columns` with "..." after it, when the whole line does not fit. A
+// character reference as written ("&amp;") is never cut apart. Without room
+// for the "..." the start alone is kept; kNoLineWidth keeps every line whole.
+std::string fitConsoleLine(std::string line, std::uint32_t columns);
+
+// The same for `line` in UTF-8, each character as wide as columnWidth says
+// (marks stay with the character before them), ending in "…" when cut; never
+// cut inside a character. Bytes that are no valid UTF-8 count one column each.
+std::string fitUtf8Line(std::string line, std::uint32_t columns);

@@ -1,0 +1,84 @@
+#include "app/output_forms.h"
+
+#include "app/csv_output.h"
+#include "app/entry_output.h"
+#include "app/json_output.h"
+#include "app/line_width.h"
+#include "app/utf8_output.h"
+#include "app/waybar_output.h"
+#include "platform/locale_charset.h"
+
+namespace {
+
+// The console: the station's bytes in code page 850, references as written.
+std::string consoleTitleLine(const std::string& title) {
+  return fitConsoleLine(title, outputSettings.lineWidth);
+}
+
+std::string consoleEntryLine(const PlaylistEntry& entry) {
+  return fitConsoleLine(formatEntry(entry), outputSettings.lineWidth);
+}
+
+std::string consoleListLine(const PlaylistEntry& entry) {
+  return fitConsoleLine(formatListLine(entry), outputSettings.lineWidth);
+}
+
+// The title line (when shown), then the recent entries through the pattern.
+void printTextReport(std::ostream& out, const OutputFormat& format, const ScrapeReport& report,
+                     const PlaylistStore& store) {
+  if (outputSettings.showTitle) out << format.titleLine(report.title) << '\n' << std::flush;
+  printRecentEntries(out, store, format.entryLine);
+}
+
+void consoleReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
+  printTextReport(out, outputFormat(OutputForm::console), report, store);
+}
+
+void consoleList(std::ostream& out, const PlaylistStore& store) {
+  listEntries(out, store, consoleListLine);
+}
+
+// UTF-8 for a terminal: references decoded, controls replaced.
+std::string utf8TitleLine(const std::string& title) {
+  return fitUtf8Line(utf8Text(title, ControlCharacters::replaced), outputSettings.lineWidth);
+}
+
+std::string utf8EntryLine(const PlaylistEntry& entry) {
+  return fitUtf8Line(formatEntryUtf8(entry), outputSettings.lineWidth);
+}
+
+std::string utf8ListLine(const PlaylistEntry& entry) {
+  return fitUtf8Line(formatListLineUtf8(entry), outputSettings.lineWidth);
+}
+
+void utf8Report(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
+  printTextReport(out, outputFormat(OutputForm::utf8), report, store);
+}
+
+void utf8List(std::ostream& out, const PlaylistStore& store) {
+  listEntries(out, store, utf8ListLine);
+}
+
+// One row for each OutputForm, in the order of its values. The data forms
+// print whole records; their lines are the UTF-8 ones.
+constexpr OutputFormat kOutputForms[] = {
+    {consoleTitleLine, consoleEntryLine, consoleReport, consoleList},
+    {utf8TitleLine, utf8EntryLine, utf8Report, utf8List},
+    {utf8TitleLine, utf8EntryLine, printJsonReport, listEntriesJson},
+    {utf8TitleLine, utf8EntryLine, printWaybarReport, listEntriesWaybar},
+    {utf8TitleLine, utf8EntryLine, printCsvReport, listEntriesCsv},
+};
+static_assert(sizeof kOutputForms / sizeof kOutputForms[0] ==
+                  static_cast<std::size_t>(OutputForm::csv) + 1,
+              "one row for each output form");
+
+}  // namespace
+
+const OutputFormat& outputFormat(OutputForm form) {
+  return kOutputForms[static_cast<std::size_t>(form)];
+}
+
+OutputForm chooseOutputForm(const OutputSettings& settings) {
+  if (settings.form) return *settings.form;
+  return localeCharsetIsUtf8() ? OutputForm::utf8 : OutputForm::console;
+}

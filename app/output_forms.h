@@ -1,0 +1,34 @@
+#pragma once
+// The output forms: what each prints, in one table, and the one place that
+// picks the form of a run. Nothing below the choice asks which form is on; it
+// calls the chosen form's functions.
+//
+// Adding something to print (say the history) is one more member here, with
+// a function for every form in kOutputForms (output_forms.cpp).
+
+#include <ostream>
+#include <string>
+
+#include "app/output_settings.h"
+#include "app/run_report.h"
+#include "store/playlist_entry.h"
+#include "store/playlist_store.h"
+
+struct OutputFormat {
+  // The title line's text as the form prints it, cut to the width; its line
+  // end is the report's.
+  std::string (*titleLine)(const std::string& title);
+  // One recent entry through the pattern, as the form prints it, cut to the width.
+  std::string (*entryLine)(const PlaylistEntry& entry);
+  // The run's whole output once the scraping step has ended.
+  void (*report)(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
+  // The whole output of `list`.
+  void (*list)(std::ostream& out, const PlaylistStore& store);
+};
+
+// The functions of `form`.
+const OutputFormat& outputFormat(OutputForm form);
+
+// The form of this run: the one settings.form names, else utf8 when the
+// locale's character set is UTF-8 and console in every other locale.
+OutputForm chooseOutputForm(const OutputSettings& settings);

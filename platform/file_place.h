@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "platform/descriptor.h"
+
+// Where a file lies: the directory that holds it, opened once, and the file's
+// name in it. Every later look-up, write and rename goes through that open
+// directory, so a symlink swapped into the path afterwards redirects nothing.
+class FilePlace {
+ public:
+  // Follows the symlinks of `path` once (followLinks) and opens the directory
+  // that holds the file they finally name, if it exists.
+  explicit FilePlace(const std::string& path);
+
+  // The directory could be opened.
+  bool isOpen() const { return directory_.fd() >= 0; }
+  // Opens the directory where it did not exist at first; with `create`,
+  // makes it and any missing parents first, with mode 0700. True when open.
+  bool open(bool create);
+
+  // The open directory (for look-ups only, not for reading), or -1.
+  int directory() const { return directory_.fd(); }
+  const std::string& name() const { return name_; }
+  // The file's path as resolved, for messages.
+  std::string path() const;
+
+ private:
+  std::string directoryPath_;
+  std::string name_;
+  Descriptor directory_;
+};
+
+// The path that `path` finally names once every symlink in its last element
+// is followed (at most 40); `path` itself when it is no symlink or missing.
+// Like the kernel's protected_symlinks, a link in a sticky directory that
+// others may write is followed only when this process's user or the
+// directory's owner made it; such a link is taken as the file itself.
+std::string followLinks(const std::string& path);
+
+// The directory part of `path`: "." for a bare name.
+std::string directoryOf(const std::string& path);
+
+// The last element of `path`.
+std::string fileNameOf(const std::string& path);

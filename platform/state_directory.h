@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Whether anything, a dangling symlink included, has the name `path`.
+bool entryExists(const std::string& path);
+
+// Whether this process may make a new file in `directory`.
+bool canCreateIn(const std::string& directory);
+
+// The user's directory for state that programs keep between runs:
+// $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state, else
+// the home directory of the user's password entry followed by .local/state.
+// Empty when none is known.
+std::string userStateDirectory();

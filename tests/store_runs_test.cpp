@@ -1,0 +1,359 @@
+// The built program's saves when runs get in each other's way or the file
+// system works against them: kills in the middle of a save, a lock held too
+// long, a directory that can be written but not read, a symlink swapped
+// during the run, leftovers of dead runs, a store that cannot be written. No
+// song that reached the store, and no song that a run found, is lost. Each
+// test starts its own station on a port the kernel picks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_lock.h"
+#include "store/playlist_entry.h"
+#include "store/playlist_store.h"
+#include "tests/support/fault_run_support.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/program_copy_fixture.h"
+#include "tests/support/run_process.h"
+#include "tests/support/station_fixture.h"
+#include "tests/support/station_simulator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kFixtures = VANTIRO_FIXTURE_DIR;
+const std::string kPlaylistPage = readFile(kFixtures + "/station/core/playlist.php3");
+const std::string kStartPage = readFile(kFixtures + "/station/core/index.html");
+const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+
+const std::vector<PlaylistEntry> kStored = {{"11:00", "Archiv", "Eins"},
+                                            {"11:04", "Archiv", "Zwei"}};
+
+// The fixture playlist's three songs, played in hour `hour`: every hour
+// gives songs with times no other hour has.
+std::vector<PlaylistEntry> songsOfHour(int hour) {
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d:", hour % 100);
+  std::vector<PlaylistEntry> songs = kPlaylistSongs;
+  for (PlaylistEntry& song : songs) song.time.replace(0, 3, prefix);
+  return songs;
+}
+
+// A station whose playlist page moves on an hour with every request, so that
+// each run finds three songs of its own.
+class ChangingStation {
+ public:
+  ChangingStation() {
+    server.serve("/core/", okResponse(kStartPage));
+    server.serveOthers([this](const std::string&) {
+      char prefix[12];
+      std::snprintf(prefix, sizeof prefix, "2026 %02d:", served++ % 100);
+      return okResponse(replaceAll(kPlaylistPage, "2026 00:", prefix));
+    });
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(server.port()); }
+
+  std::atomic<int> served{0};
+  HttpTestServer server;
+};
+
+std::vector<PlaylistEntry> loadedFrom(const std::string& directory) {
+  checkDuplicates = true;
+  const PlaylistStore store{boost::filesystem::path(directory)};
+  return store.entries();
+}
+
+bool holdsAll(const std::vector<PlaylistEntry>& entries, const std::vector<PlaylistEntry>& songs) {
+  return std::all_of(songs.begin(), songs.end(), [&](const PlaylistEntry& song) {
+    return std::find(entries.begin(), entries.end(), song) != entries.end();
+  });
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> pendingFiles(const std::string& directory) {
+  std::vector<std::string> pending;
+  for (const std::string& name : listDirectory(directory)) {
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0) {
+      pending.push_back(name);
+    }
+  }
+  return pending;
+}
+
+class StoreRunsTest : public ProgramCopyTest {
+ protected:
+  // `count` runs of the program started at once; every one must end by itself.
+  std::vector<ProcessResult> runTogether(int count, const std::vector<std::string>& arguments) {
+    std::vector<ProcessResult> results(static_cast<std::size_t>(count));
+    std::vector<std::thread> runs;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      runs.emplace_back([&, i] { results[i] = run(arguments); });
+    }
+    for (std::thread& t : runs) t.join();
+    for (const ProcessResult& result : results) {
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitCode, 0);
+    }
+    return results;
+  }
+};
+
+TEST_F(StoreRunsTest, InPlaceSaveKilledAtAnyMomentKeepsEveryOldRecord) {
+  ChangingStation station;
+  TempDir elsewhere;
+  std::vector<PlaylistEntry> stored;
+  for (int i = 0; i < 100; ++i) stored.emplace_back("old " + std::to_string(i), "Archiv", "x");
+  writeFile(storePath(), recordsOf(stored));
+  ASSERT_EQ(::link(storePath().c_str(), elsewhere.file("second-name").c_str()), 0);
+
+  // An undisturbed run tells how long the kills must spread over.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run({"station", station.host()}).exitCode, 0);
+  const double runSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::mt19937 random(20261222);
+  std::uniform_real_distribution<double> moment(0.0, 1.5 * runSeconds);
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    // A kill in the middle of adding leaves a cut record, which is no record.
+    const std::vector<PlaylistEntry> recordsBefore = loadedFrom(dir.path());
+    options.timeoutSeconds = moment(random);
+    run({"station", station.host()});
+    const std::string after = storeBytes();
+    EXPECT_TRUE(startsWith(after, recordsOf(recordsBefore)))
+        << "attempt " << attempt << ": an old record changed";
+    EXPECT_GE(loadedFrom(dir.path()).size(), recordsBefore.size()) << "attempt " << attempt;
+    EXPECT_EQ(readFile(elsewhere.file("second-name")), after) << "attempt " << attempt;
+  }
+  EXPECT_TRUE(holdsAll(loadedFrom(dir.path()), stored));
+}
+
+TEST_F(StoreRunsTest, LockHeldLongerThanTheWaitLosesNoRunsSongs) {
+  ChangingStation station;
+  writeFile(storePath(), recordsOf(kStored));
+  constexpr int kRuns = 10;
+  {
+    const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(heldElsewhere.held());
+    runTogether(kRuns, {"station", station.host()});
+    EXPECT_EQ(storeBytes(), recordsOf(kStored)) << "no run writes the store without the lock";
+    EXPECT_EQ(pendingFiles(dir.path()).size(), static_cast<std::size_t>(kRuns));
+  }
+  ASSERT_EQ(run({"station", station.host()}).exitCode, 0);
+  const std::vector<PlaylistEntry> entries = loadedFrom(dir.path());
+  EXPECT_TRUE(holdsAll(entries, kStored));
+  for (int hour = 0; hour <= kRuns; ++hour) {
+    EXPECT_TRUE(holdsAll(entries, songsOfHour(hour))) << "the songs of run " << hour;
+  }
+  EXPECT_EQ(entries.size(), kStored.size() + 3 * (kRuns + 1));
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
+}
+
+TEST_F(StoreRunsTest, HolderResumedAfterOthersSavedWritesNoOlderView) {
+  ChangingStation station;
+  writeFile(storePath(), recordsOf(kStored));
+  // The stopped holder: it loaded before all the others and saves after them.
+  checkDuplicates = true;
+  PlaylistStore holder{boost::filesystem::path(dir.path())};
+  holder.add("23:59", "Der Letzte", "Spaet");
+  constexpr int kRuns = 6;
+  {
+    const FileLock heldByTheStoppedRun(storePath(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(heldByTheStoppedRun.held());
+    runTogether(kRuns, {"station", station.host()});
+  }
+  EXPECT_EQ(holder.save(), SaveOutcome::saved);
+  const std::vector<PlaylistEntry> entries = loadedFrom(dir.path());
+  EXPECT_TRUE(holdsAll(entries, kStored));
+  EXPECT_TRUE(holdsAll(entries, {{"23:59", "Der Letzte", "Spaet"}}));
+  for (int hour = 0; hour < kRuns; ++hour) {
+    EXPECT_TRUE(holdsAll(entries, songsOfHour(hour))) << "the songs of run " << hour;
+  }
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
+}
+
+TEST_F(StoreRunsTest, DirectoryThatCanBeWrittenButNotReadKeepsEverySongOfOverlappingRuns) {
+  if (::geteuid() == 0) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "root reads every directory; needs setpriv";
+    options.prefix = kAsNobody;
+  }
+  ChangingStation station;
+  constexpr int kRuns = 20;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0333), 0);
+  runTogether(kRuns, {"station", station.host()});
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::vector<PlaylistEntry> entries = loadedFrom(dir.path());
+  for (int hour = 0; hour < kRuns; ++hour) {
+    EXPECT_TRUE(holdsAll(entries, songsOfHour(hour))) << "the songs of run " << hour;
+  }
+  EXPECT_EQ(entries.size(), 3u * kRuns);
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{"playlists.lock"});
+}
+
+TEST_F(StoreRunsTest, SymlinkSwappedDuringTheRunRedirectsNothing) {
+  // The start page trickles, so that the swap comes between loading and saving.
+  HttpTestServer station;
+  station.serve("/core/playlist.php3", okResponse(kPlaylistPage));
+  station.serve("/core/", okResponse(kStartPage));
+  station.setFault(ServerFault::kTrickle, std::chrono::milliseconds(2));
+  TempDir shared;
+  TempDir home;
+  const std::string history = shared.file("history");
+  const std::string victim = home.file(".bashrc");
+  const std::string victimBytes = "alias ls='ls -F'\n";
+  writeFile(history, recordsOf(kStored));
+  writeFile(victim, victimBytes);
+  ASSERT_EQ(::symlink(history.c_str(), storePath().c_str()), 0);
+
+  ProcessResult result;
+  std::thread running([&] {
+    result = run({"station", "127.0.0.1:" + std::to_string(station.port())});
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (station.requests().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::rename(history.c_str(), shared.file("moved").c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), history.c_str()), 0);
+  running.join();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(victim), victimBytes);
+  EXPECT_EQ(readFile(shared.file("moved")), recordsOf(kStored));
+  EXPECT_EQ(pendingFiles(shared.path()).size(), 1u) << "the run's songs wait beside the store";
+}
+
+TEST_F(StoreRunsTest, LeftoversOfDeadRunsAreTakenInAndRemoved) {
+  StationSimulator station({kFixtures + "/station"});
+  writeFile(storePath(), recordsOf(kStored));
+  const std::vector<PlaylistEntry> left = {{"10:00", "Vergessen", "Liegen"}};
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool old;
+    bool kept;
+  } files[] = {
+      {"playlists.00000000000000a1.tmp", recordsOf(kStored), true, false},
+      {"playlists.00000000000000a2.tmp", recordsOf(kStored), false, true},
+      {"playlists.00000000000000a3.pending", recordsOf(left), true, false},
+      {"playlists.tmp", "someone's", true, true},
+  };
+  for (const auto& f : files) {
+    writeFile(dir.file(f.name), f.bytes);
+    if (f.old) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(f.name).c_str(), times, 0), 0);
+    }
+  }
+  ASSERT_EQ(run({"station", station.host()}).exitCode, 0);
+  for (const auto& f : files) EXPECT_EQ(fileExists(dir.file(f.name)), f.kept) << f.name;
+  std::vector<PlaylistEntry> want = kStored;
+  want.insert(want.end(), left.begin(), left.end());
+  want.insert(want.end(), kPlaylistSongs.begin(), kPlaylistSongs.end());
+  EXPECT_EQ(storeBytes(), recordsOf(want));
+}
+
+TEST_F(StoreRunsTest, PendingSongsAreTakenInByARunThatFoundNothingNew) {
+  StationSimulator station({kFixtures + "/station"});
+  const std::vector<PlaylistEntry> stored = joined(kStored, kPlaylistSongs);
+  const std::vector<PlaylistEntry> left = {{"10:00", "Vergessen", "Liegen"}};
+  const std::string pending = "playlists.00000000000000b1.pending";
+  const struct {
+    std::vector<std::string> arguments;
+    bool takesThemIn;
+  } cases[] = {{{"list"}, false}, {{"help"}, false}, {{"station", station.host()}, true}};
+  for (const auto& c : cases) {
+    writeFile(storePath(), recordsOf(stored));
+    writeFile(dir.file(pending), recordsOf(left));
+    run(c.arguments);
+    EXPECT_EQ(storeBytes(), recordsOf(c.takesThemIn ? joined(stored, left) : stored))
+        << c.arguments[0];
+    EXPECT_EQ(fileExists(dir.file(pending)), !c.takesThemIn) << c.arguments[0];
+  }
+}
+
+TEST_F(StoreRunsTest, SaveThatFailsIsToldAndFailsOnlyAStrictRun) {
+  StationSimulator station({kFixtures + "/station"});
+  // Standard error joins the captured output.
+  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool readOnly;
+    int exitCode;
+    bool told;
+  } cases[] = {
+      {"a store without write bits", {}, true, 0, true},
+      {"the same under strict", {"strict"}, true, 1, true},
+      {"a store that takes the songs, under strict", {"strict"}, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    ::unlink(storePath().c_str());
+    writeFile(storePath(), recordsOf(kStored));
+    if (c.readOnly) {
+      ASSERT_EQ(::chmod(storePath().c_str(), 0444), 0);
+    }
+    std::vector<std::string> arguments = {"station", station.host()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = run(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    const std::string told = kSaveFailedText + storePath() + "\n";
+    EXPECT_EQ(result.output.find(told) != std::string::npos, c.told) << c.name << result.output;
+    if (c.told) {
+      EXPECT_EQ(result.output.size() - told.size(), result.output.find(told)) << c.name;
+    }
+  }
+}
+
+TEST_F(StoreRunsTest, StoreGoesToTheStateDirectoryWhereNoneCanBeKeptBesideTheProgram) {
+  std::vector<std::string> asUser;
+  if (::geteuid() == 0) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "root may write every directory; needs setpriv";
+    asUser = kAsNobody;
+  }
+  StationSimulator station({kFixtures + "/station"});
+  TempDir state;
+  ASSERT_EQ(::chmod(state.path().c_str(), 0777), 0);
+  const std::string xdgStore = state.file("xdg/VantiroPlaylist/playlists");
+  const std::string homeStore = state.file("home/.local/state/VantiroPlaylist/playlists");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string store;
+  } cases[] = {
+      {"XDG_STATE_HOME", {"XDG_STATE_HOME=" + state.file("xdg"), "HOME=/nonexistent"}, xdgStore},
+      {"a relative XDG_STATE_HOME counts as unset",
+       {"XDG_STATE_HOME=relative", "HOME=" + state.file("home")},
+       homeStore},
+  };
+  for (const auto& c : cases) {
+    options.prefix = asUser;
+    options.prefix.push_back("env");
+    options.prefix.insert(options.prefix.end(), c.environment.begin(), c.environment.end());
+    const ProcessResult first = run({"station", station.host()});
+    EXPECT_EQ(first.exitCode, 0) << c.name;
+    EXPECT_EQ(readFile(c.store), recordsOf(kPlaylistSongs)) << c.name;
+    struct stat status = {};
+    ASSERT_EQ(::stat(c.store.substr(0, c.store.rfind('/')).c_str(), &status), 0) << c.name;
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << c.name;
+    const ProcessResult listed = run({"list"});
+    EXPECT_NE(listed.output.find("00:41"), std::string::npos) << c.name;
+  }
+  EXPECT_FALSE(fileExists(storePath()));
+  ::chmod(dir.path().c_str(), 0755);
+}
+
+}  // namespace
