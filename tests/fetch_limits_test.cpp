@@ -321,8 +321,7 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
   for (const auto& c : cases) {
     HttpTestServer station;
     station.serve("/core/playlist.php3",
-                  okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                        kStationHostPlaceholder, station.host())));
+                  okResponse(pageLinkingTo("/livemix/core/playlist.php3", station.host())));
     station.serve(kMixTarget, okResponse(c.mixPage));
     ::unlink(dir.file(kStoreFileName).c_str());
     const MeasuredRun run =
@@ -336,19 +335,11 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
 }
 
 TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) {
-  constexpr const char* kSilentAddress = "127.83.0.53";
-  SilentNameServer nameServer(kSilentAddress);
-  std::string whyNot;
-  const std::vector<std::string> prefix = silentResolverPrefix(nameServer, scratch.path(), whyNot);
-  if (prefix.empty()) GTEST_SKIP() << whyNot;
-
-  HttpTestServer station;
-  station.serve("/core/playlist.php3",
-                okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                      kStationHostPlaceholder, "silent-resolver.vantiro.test")));
-  const MeasuredRun run =
-      runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}), prefix);
-  const int queries = nameServer.queries();
+  const SilentMixStation silent("127.83.0.53", scratch.path());
+  if (silent.prefix.empty()) GTEST_SKIP() << silent.whyNot;
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
+                                      atStation(silent.station.host(), {}), silent.prefix);
+  const int queries = silent.nameServer.queries();
   std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
   EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";
   EXPECT_EQ(run.result.exitCode, 0);

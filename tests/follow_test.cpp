@@ -201,27 +201,19 @@ int threadsOf(int pid) {
 }
 
 TEST_F(FollowTest, ANameThatNeverResolvesKeepsOneLookupThreadAcrossPolls) {
-  SilentNameServer nameServer("127.83.0.54");
-  std::string whyNot;
-  const std::vector<std::string> prefix = silentResolverPrefix(nameServer, dir.path(), whyNot);
-  if (prefix.empty()) GTEST_SKIP() << whyNot;
   // The playlist page comes from an address; the live mix's page lies on a
   // name whose lookup is never answered.
-  HttpTestServer station;
-  station.serve("/core/playlist.php3",
-                okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                      kStationHostPlaceholder, "silent-resolver.vantiro.test")));
+  const SilentMixStation silent("127.83.0.54", dir.path());
+  if (silent.prefix.empty()) GTEST_SKIP() << silent.whyNot;
   ProcessOptions options;
-  options.prefix = prefix;
-  SpawnedProcess process(
-      program,
-      {"follow", "station", "127.0.0.1:" + std::to_string(station.port()), "showitems", "0"},
-      options);
+  options.prefix = silent.prefix;
+  SpawnedProcess process(program, {"follow", "station", silent.station.host(), "showitems", "0"},
+                         options);
   ASSERT_EQ(process.readLines(1, kReadSeconds), "Vantiro Radio <Connection Failed>\n");
   // Three more polls while the first lookup is still waiting for an answer.
-  ASSERT_TRUE(waitForRequests(station, 4, kReadSeconds));
+  ASSERT_TRUE(waitForRequests(silent.station, 4, kReadSeconds));
   EXPECT_LE(threadsOf(process.pid()), 2);
-  EXPECT_GT(nameServer.queries(), 0) << "the lookup did not reach the silent server";
+  EXPECT_GT(silent.nameServer.queries(), 0) << "the lookup did not reach the silent server";
   EXPECT_EQ(process.output(), "Vantiro Radio <Connection Failed>\n");
   const auto [result, took] = stopBy(process, SIGTERM);
   EXPECT_EQ(result.signal, SIGTERM);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "store/playlist_store.h"
+#include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
 
 bool builtWithAddressSanitizer() {
@@ -123,4 +124,16 @@ std::vector<std::string> silentResolverPrefix(const SilentNameServer& nameServer
     return {};
   }
   return prefix;
+}
+
+std::string pageLinkingTo(const std::string& fixture, const std::string& host) {
+  return replaceAll(readFile(VANTIRO_FIXTURE_DIR + fixture), kStationHostPlaceholder, host);
+}
+
+SilentMixStation::SilentMixStation(const char* nameServerAddress,
+                                   const std::string& scratchDirectory)
+    : nameServer(nameServerAddress) {
+  prefix = silentResolverPrefix(nameServer, scratchDirectory, whyNot);
+  station.serve("/core/playlist.php3",
+                okResponse(pageLinkingTo("/livemix/core/playlist.php3", kSilentMixHost)));
 }

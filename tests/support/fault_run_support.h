@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/http_test_server.h"
 #include "tests/support/run_process.h"
 
 // True in the AddressSanitizer build, whose own memory and refusal of an
@@ -68,3 +69,25 @@ class SilentNameServer {
 std::vector<std::string> silentResolverPrefix(const SilentNameServer& nameServer,
                                               const std::string& scratchDirectory,
                                               std::string& whyNot);
+
+// The fixture page `fixture` (its path under tests/fixtures, such as
+// "/livemix/core/playlist.php3") with every station host placeholder
+// resolved to `host`.
+std::string pageLinkingTo(const std::string& fixture, const std::string& host);
+
+// The name the live mix of a SilentMixStation lies on.
+constexpr const char* kSilentMixHost = "silent-resolver.vantiro.test";
+
+// A station on a port the kernel picks whose playlist page (the live-mix
+// fixture) links to a mix on kSilentMixHost, a name that the silent name
+// server on `nameServerAddress` is asked for and never answers; `prefix` runs
+// a program with that server as its only resolver (empty, with the reason in
+// `whyNot`, where this machine cannot).
+struct SilentMixStation {
+  SilentMixStation(const char* nameServerAddress, const std::string& scratchDirectory);
+
+  SilentNameServer nameServer;
+  HttpTestServer station;
+  std::string whyNot;
+  std::vector<std::string> prefix;
+};
