@@ -1,7 +1,8 @@
 // `follow` for days, in seconds: the polls of the program's follow loop, each
 // a whole run's work against the benchmark's station, with the loop's real
-// sleep between them. After the tenth and after the last poll it notes the
-// process's resident memory, open descriptors, threads and CPU time, and
+// sleep between them. After the tenth and after the last poll, and 50 ms for
+// the poll's lookup thread to end, it notes the process's resident memory,
+// open descriptors, threads and CPU time, and
 // prints them as one line of JSON to standard error once the last poll is
 // done. Blocks go to standard output as the program prints them.
 //
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "app/follow.h"
 #include "app/output_forms.h"
@@ -22,6 +24,8 @@
 #include "platform/stop_signals.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kSettleTime{50};
 
 struct Snapshot {
   long rssKiB = 0;
@@ -58,6 +62,13 @@ Snapshot snapshot() {
           seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
+// A snapshot once the poll's lookup thread, which has reported but may not
+// have exited yet on a busy machine, has had time to end.
+Snapshot settledSnapshot() {
+  std::this_thread::sleep_for(kSettleTime);
+  return snapshot();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,9 +100,9 @@ int main(int argc, char** argv) {
   const FollowClock clock = {steadyNow,
                              [&](SteadyClock::time_point deadline) {
                                ++done;
-                               if (done == 10) tenth = snapshot();
+                               if (done == 10) tenth = settledSnapshot();
                                if (done == polls) {
-                                 last = snapshot();
+                                 last = settledSnapshot();
                                  return false;
                                }
                                return sleepUntil(deadline);
