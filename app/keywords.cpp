@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "app/follow.h"
 #include "app/line_width.h"
 
 std::int32_t toInteger(const char* text) {
@@ -109,10 +111,23 @@ const FormKeyword* formKeyword(const char* word) {
   return nullptr;
 }
 
+// Most digits `every` takes: any such count of seconds fits the clock.
+constexpr std::size_t kMaxFollowDigits = 9;
+
 }  // namespace
 
 bool isLineWidth(const std::string& text) {
   return isDecimalUpTo(text, kMaxLineWidth) && std::stoul(text) != 0;
+}
+
+std::optional<std::uint32_t> followSecondsOf(const std::string& text) {
+  if (text.empty() || text.size() > kMaxFollowDigits) return std::nullopt;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  const auto seconds = static_cast<std::uint32_t>(std::stoul(text));
+  if (seconds < kMinFollowSeconds) return std::nullopt;
+  return seconds;
 }
 
 bool isStationHost(const std::string& text) {
@@ -165,6 +180,12 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       if (!settings.history.until) return ProgramPath::usage;
     } else if (history && hasValue && std::strcmp(word, "find") == 0) {
       settings.history.find = argv[++i];
+    } else if (std::strcmp(word, "follow") == 0) {
+      settings.follow = true;
+    } else if (std::strcmp(word, "every") == 0 && hasValue) {
+      const std::optional<std::uint32_t> seconds = followSecondsOf(argv[++i]);
+      if (!seconds) return ProgramPath::usage;
+      settings.followSeconds = *seconds;
     } else if (std::strcmp(word, "list") == 0) {
       return ProgramPath::list;
     } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
@@ -176,5 +197,7 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       return ProgramPath::usage;
     }
   }
+  // One process that follows the station has no history to print.
+  if (history && settings.follow) return ProgramPath::usage;
   return history ? ProgramPath::history : ProgramPath::run;
 }

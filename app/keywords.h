@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/output_settings.h"
@@ -24,6 +26,10 @@ bool isLineWidth(const std::string& text);
 // True for a station host as `station` takes it: a host name or a dotted IPv4
 // address, optionally followed by ":port" with a port from 1 to 65535.
 bool isStationHost(const std::string& text);
+
+// The seconds of `every`: decimal digits alone, at least kMinFollowSeconds;
+// nothing for any other text.
+std::optional<std::uint32_t> followSecondsOf(const std::string& text);
 
 // The decimal value at the start of `text` as the C library reads it: white
 // space skipped, one optional sign, digits up to the first other byte; 0

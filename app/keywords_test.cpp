@@ -134,8 +134,7 @@ TEST(Keywords, FormKeywordsAndStrict) {
       {{"OEM"}, ProgramPath::usage, kNoForm, false},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const char* word : c.words) label += std::string(word) + " ";
+    const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
@@ -214,6 +213,46 @@ TEST(Keywords, StationTakesAHostNameOrAddressAndAPort) {
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
       EXPECT_EQ(parsed.settings.stationHost, c.stationHost) << label;
+    }
+  }
+}
+
+TEST(Keywords, FollowTakesAnIntervalOfAtLeastFifteenSeconds) {
+  struct Case {
+    std::vector<const char*> words;
+    ProgramPath path;
+    bool follow;
+    std::uint32_t followSeconds;
+  } cases[] = {
+      {{"follow"}, ProgramPath::run, true, 0},
+      {{"follow", "every", "15"}, ProgramPath::run, true, 15},
+      {{"every", "60", "follow", "notitle"}, ProgramPath::run, true, 60},
+      {{"follow", "every", "999999999"}, ProgramPath::run, true, 999999999},
+      {{"follow", "every", "20", "every", "30"}, ProgramPath::run, true, 30},
+      {{"follow", "list"}, ProgramPath::list, true, 0},
+      // A process that follows the station prints no history.
+      {{"follow", "history"}, ProgramPath::usage, true, 0},
+      {{"history", "follow"}, ProgramPath::usage, true, 0},
+      {{"FOLLOW"}, ProgramPath::usage, false, 0},
+      {{"follow", "every"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "14"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "0"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "-20"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "+20"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", " 20"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "20s"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "1.5e2"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "abc"}, ProgramPath::usage, true, 0},
+      {{"follow", "every", ""}, ProgramPath::usage, true, 0},
+      {{"follow", "every", "1000000000"}, ProgramPath::usage, true, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string label = labelOf(c.words);
+    const Parsed parsed = parse(c.words);
+    EXPECT_EQ(parsed.path, c.path) << label;
+    EXPECT_EQ(parsed.settings.follow, c.follow) << label;
+    if (c.path != ProgramPath::usage) {
+      EXPECT_EQ(parsed.settings.followSeconds, c.followSeconds) << label;
     }
   }
 }

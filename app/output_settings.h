@@ -47,6 +47,10 @@ struct OutputSettings {
   // The station's web host, optionally with ":port", for this run; empty: the
   // host the program was built for.
   std::string stationHost;
+  // Poll the station until stopped, printing only what changed (`follow`).
+  bool follow = false;
+  // Seconds between the polls of `follow`; 0: the default interval.
+  std::uint32_t followSeconds = 0;
 };
 
 // The process-wide settings; the keyword parser is the only writer.

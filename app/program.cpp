@@ -1,49 +1,25 @@
 #include "app/program.h"
 
-#include <boost/filesystem/path.hpp>
 #include <iostream>
+#include <optional>
+#include <string>
 
+#include "app/follow.h"
 #include "app/history_command.h"
-#include "app/history_recorder.h"
 #include "app/keywords.h"
 #include "app/output_forms.h"
 #include "app/output_settings.h"
 #include "app/run_report.h"
+#include "app/store_location.h"
 #include "app/usage.h"
 #include "http/http_client.h"
-#include "platform/clock.h"
-#include "platform/executable_path.h"
 #include "platform/standard_output.h"
-#include "platform/state_directory.h"
-#include "store/history_recording.h"
 #include "store/playlist_store.h"
 
 namespace {
 
-// The directory under the user's state directory that holds the store where
-// none can be kept beside the executable.
-constexpr const char* kStateSubdirectory = "VantiroPlaylist";
-constexpr const char* kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
 constexpr const char* kHistoryFailedLine =
     "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
-
-// Where the store lies: beside the executable where a store is there or can
-// be made, else in the user's state directory, made on the first save.
-struct StoreLocation {
-  boost::filesystem::path directory;
-  bool createDirectory = false;
-};
-
-StoreLocation storeLocation() {
-  // The store lies beside the real program file, wherever it is started from.
-  StoreLocation location{boost::filesystem::path(runningExecutablePath()).parent_path()};
-  const std::string beside = (location.directory / kStoreFileName).generic_string();
-  const std::string directory = location.directory.empty() ? "." : location.directory.string();
-  if (entryExists(beside) || canCreateIn(directory)) return location;
-  const std::string state = userStateDirectory();
-  if (state.empty()) return location;
-  return {boost::filesystem::path(state) / kStateSubdirectory, true};
-}
 
 // What a run read for the history: whether the station was asked, the songs
 // it offered to the store, and its show or mix heading (not a failure's title).
@@ -56,7 +32,7 @@ struct RunSongs {
 // Takes the path the keywords ask for; `run` tells whether it was a run,
 // whose save also takes in the songs earlier runs left pending, and what it
 // read.
-int takePath(int argc, char** argv, PlaylistStore& store, const std::string& directory,
+int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore& store,
              SteadyClock::time_point runDeadline, RunSongs& run) {
   const ProgramPath path = parseKeywords(argc, argv, outputSettings);
   switch (path) {
@@ -80,7 +56,9 @@ int takePath(int argc, char** argv, PlaylistStore& store, const std::string& dir
     format.list(std::cout, store);
     return 0;
   }
-  if (path == ProgramPath::history) return printHistory(directory, format);
+  if (path == ProgramPath::history) return printHistory(location.directory.string(), format);
+  // Each poll loads and saves a store of its own, as a run does.
+  if (outputSettings.follow) return runFollow(location, format);
   run.ranStation = true;
   const ScrapeReport report =
       runReport(store, format, runDeadline, outputSettings.recordHistory ? &run.songs : nullptr);
@@ -89,11 +67,11 @@ int takePath(int argc, char** argv, PlaylistStore& store, const std::string& dir
   return outputSettings.strict && report.outcome != ScrapeOutcome::ok ? 1 : 0;
 }
 
-// Records a run's songs in the history in `directory`; only under `strict`
+// Records a run's songs in the history beside the store; only under `strict`
 // does a history that cannot be written show, as one line and status 1.
-void recordRun(const RunSongs& run, const std::string& directory, int& status) {
+void recordRun(const RunSongs& run, const StoreLocation& location, int& status) {
   if (!run.ranStation || !outputSettings.recordHistory) return;
-  if (recordHistory(directory, playsOfRun(run.songs, run.show, wallClockSeconds()))) return;
+  if (recordRunInHistory(location, run.songs, run.show)) return;
   if (!outputSettings.strict) return;
   std::cerr << kHistoryFailedLine << std::flush;
   status = 1;
@@ -109,23 +87,22 @@ int runProgram(int argc, char** argv) {
   try {
     const StoreLocation location = storeLocation();
     PlaylistStore store(location.directory, location.createDirectory);
-    const std::string directory = location.directory.string();
     RunSongs run;
     try {
-      status = takePath(argc, argv, store, directory, runDeadline, run);
+      status = takePath(argc, argv, location, store, runDeadline, run);
     } catch (...) {
       // A failure outside the scraping step, such as exhausted memory: the
       // songs found before it are still saved.
       status = 1;
     }
-    const SaveOutcome saved = store.save(run.ranStation);
-    if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
-      std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
-      if (outputSettings.strict || saved == SaveOutcome::outOfMemory) status = 1;
+    const SaveOutcome saved = saveAtEndOfRun(store, run.ranStation);
+    if (saved == SaveOutcome::outOfMemory ||
+        (saved == SaveOutcome::failed && outputSettings.strict)) {
+      status = 1;
     }
     // The history beside the store is written in the same step, once the
     // save has made the store's directory where it had to.
-    recordRun(run, directory, status);
+    recordRun(run, location, status);
   } catch (...) {
     status = 1;
   }

@@ -8,5 +8,7 @@
 // scraping failed or whose new songs could not be saved, when memory ran out,
 // or when standard output could not be written. A save that failed is told
 // on standard error in one line. Output into a pipe whose reader has gone
-// ends the program by SIGPIPE, after the store is saved.
+// ends the program by SIGPIPE, after the store is saved. Under `follow` the
+// run path repeats until SIGINT, SIGTERM or SIGHUP end the program by that
+// signal (runFollow).
 int runProgram(int argc, char** argv);

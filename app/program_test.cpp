@@ -78,11 +78,19 @@ TEST_F(ProgramTest, UsageTextIsExactAndExitsWith255) {
                                                             {"-help"},
                                                             {"--versions"},
                                                             {"-v"},
-                                                            {"bogus", "--help"}};
+                                                            {"bogus", "--help"},
+                                                            {"follow", "every", "14"},
+                                                            {"follow", "every", "0"},
+                                                            {"follow", "every", "abc"},
+                                                            {"every", "-20", "follow"},
+                                                            {"follow", "every", "15s"},
+                                                            {"follow", "every"}};
   for (const auto& arguments : usageCalls) {
+    std::string label;
+    for (const std::string& word : arguments) label += "[" + word + "]";
     const ProcessResult result = runKeepingStore(arguments);
-    EXPECT_EQ(result.output, kUsageText) << arguments[0];
-    EXPECT_EQ(result.exitCode, 255) << arguments[0];
+    EXPECT_EQ(result.output, kUsageText) << label;
+    EXPECT_EQ(result.exitCode, 255) << label;
   }
 }
 
@@ -104,9 +112,10 @@ TEST_F(ProgramTest, HelpIsTheUsageTextAndTheFurtherKeywordsAndVersionIsOneLine) 
       EXPECT_EQ(line.compare(0, 2, "  "), 0) << line;
       named.push_back(line.substr(2, line.find_first_of(" ,", 2) - 2));
     }
-    EXPECT_EQ(named, std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width",
-                                               "strict", "station", "nohistory", "history", "since",
-                                               "find", "top", "--help", "--version"}))
+    EXPECT_EQ(named,
+              std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width", "strict",
+                                        "station", "nohistory", "history", "since", "find", "top",
+                                        "follow", "every", "--help", "--version"}))
         << arguments[0];
   }
   for (const auto& arguments : std::vector<std::vector<std::string>>{

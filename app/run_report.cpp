@@ -28,8 +28,8 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
-                       SteadyClock::time_point runDeadline, PageSongs* songs) {
+ScrapeReport scrapeStation(PlaylistStore& store, SteadyClock::time_point runDeadline,
+                           PageSongs* songs) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
   StationAnswers answers;
@@ -41,6 +41,12 @@ ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
   } else if (report.outcome == ScrapeOutcome::ok && answers.unrecognisedPage) {
     report.outcome = ScrapeOutcome::unrecognisedPage;
   }
+  return report;
+}
+
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline, PageSongs* songs) {
+  const ScrapeReport report = scrapeStation(store, runDeadline, songs);
   format.report(std::cout, report, store);
   return report;
 }

@@ -20,13 +20,19 @@ struct ScrapeReport {
 
 struct OutputFormat;
 
-// Scrapes the station's pages into the store, then prints the report in
-// `format` to standard output (the title line if enabled and the most recent
-// entries, or the form's own layout). Returns normally whatever the scraping
-// did, and tells how it ended: a failure first, then a page answered badly,
-// then a playlist page that was not recognised; and gives the title. No fetch
-// goes on past `runDeadline`. The songs offered to the store are appended to
-// `songs`, when given.
+// The scraping step: the pages of the station (outputSettings.stationHost, or
+// the one built in) into the store, and the title text and how it ended: a
+// failure first, then a page answered badly, then a playlist page that was
+// not recognised. No fetch goes on past `runDeadline`. The songs offered to
+// the store are appended to `songs`, when given.
+ScrapeReport scrapeStation(PlaylistStore& store,
+                           SteadyClock::time_point runDeadline = kNoRunDeadline,
+                           PageSongs* songs = nullptr);
+
+// The scraping step, then the report in `format` on standard output (the
+// title line if enabled and the most recent entries, or the form's own
+// layout). Returns normally whatever the scraping did, and tells how it ended
+// and the title.
 ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
                        SteadyClock::time_point runDeadline = kNoRunDeadline,
                        PageSongs* songs = nullptr);

@@ -54,6 +54,8 @@ constexpr KeywordLine kFurtherKeywords[] = {
     {"since w, until w", "from / up to w: YYYY-MM-DD[ HH:MM], HH:MM, today, yesterday"},
     {"find text", "plays whose artist or title holds text, in any case"},
     {"top", "the songs by how often they played"},
+    {"follow", "keep polling; print when the song, title or status changed"},
+    {"every s", "poll every s seconds under follow (at least 15, default 60)"},
     {"--help, -h", "print this text and exit"},
     {"--version, -V", "print the program's name and version and exit"},
 };

@@ -7,14 +7,15 @@ _VantiroPlaylist() {
   local i word
   COMPREPLY=()
   # Walk the words before the cursor as the program reads them: the word after
-  # convert, pattern, showitems or width is its value, not a keyword; list ends the
-  # reading, and any other word makes the program print its usage text.
+  # convert, pattern, showitems, width, station or every is its value, not a
+  # keyword; list ends the reading, and any other word makes the program print
+  # its usage text.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      convert | pattern | showitems | width)
+      convert | pattern | showitems | width | station | every)
         if ((i + 1 == COMP_CWORD)); then
-          # showitems and width want a number and pattern free text: nothing to offer.
+          # The others want a number, a host or free text: nothing to offer.
           if [[ $word == convert ]]; then
             mapfile -t COMPREPLY < <(compgen -W "0 1 2" -- "$cur")
           fi
@@ -22,11 +23,12 @@ _VantiroPlaylist() {
         fi
         i=$((i + 1))
         ;;
-      notitle | utf8 | json | waybar | csv | oem | strict) ;;
+      notitle | utf8 | json | waybar | csv | oem | strict | follow) ;;
       *) return 0 ;;
     esac
   done
   local keywords="notitle convert pattern showitems list utf8 json waybar csv oem width strict"
+  keywords+=" follow every station"
   mapfile -t COMPREPLY < <(compgen -W "$keywords" -- "$cur")
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -21,6 +22,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -33,12 +36,12 @@ int pollTimeout(SteadyClock::time_point deadline) {
 }
 
 // Waits for `events` on `descriptor` until `deadline`, through signals; false
-// when the deadline passed or poll itself failed.
+// when the deadline passed, a stop was requested or poll itself failed.
 bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
   for (;;) {
-    pollfd entry = {descriptor, events, 0};
-    const int ready = ::poll(&entry, 1, pollTimeout(deadline));
-    if (ready > 0) return true;
+    pollfd entries[] = {{descriptor, events, 0}, {stopDescriptor(), POLLIN, 0}};
+    const int ready = ::poll(entries, 2, pollTimeout(deadline));
+    if (ready > 0) return entries[1].revents == 0;
     if (ready == 0 || errno != EINTR) return false;
   }
 }
@@ -97,11 +100,23 @@ struct PendingLookup {
   std::uint32_t address = 0;
 };
 
+// Set while a lookup thread runs. It is cleared by that thread as it reports,
+// under its lookup's mutex, so the caller that saw the report may look up
+// again at once. A process that runs for days behind a resolver that never
+// answers keeps one thread, not one per poll.
+std::atomic<bool> lookupRunning{false};
+
+// How often a wait for the resolver looks for a stop request.
+constexpr milliseconds kStopCheckInterval{100};
+
 // The resolver has no time limit of its own (with silent name servers it
 // waits for retries), so the lookup runs on a thread of its own and the
-// caller stops waiting at the limit. A thread left behind ends with its
-// lookup, or with the process.
+// caller stops waiting at the limit or at a stop request. A thread left
+// behind ends with its lookup, or with the process; until it ends, no other
+// lookup starts and names count as not resolving.
 bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& address) {
+  bool idle = false;
+  if (!lookupRunning.compare_exchange_strong(idle, true)) return false;
   std::shared_ptr<PendingLookup> lookup;
   // The lookup thread takes no signals: a lookup that outlived its limit must
   // not receive the termination signals that the store's save holds back on
@@ -120,6 +135,7 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
       lookup->done = true;
       lookup->found = ok;
       lookup->address = found;
+      lookupRunning = false;
       lookup->finished.notify_all();
     }).detach();
   } catch (const std::system_error&) {
@@ -130,9 +146,17 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   // Without a thread (none could be made, or no memory for it) the lookup
   // could not be bounded: the name counts as not resolving.
-  if (!started) return false;
+  if (!started) {
+    lookupRunning = false;
+    return false;
+  }
+  const SteadyClock::time_point deadline = SteadyClock::now() + limit;
   std::unique_lock<std::mutex> lock(lookup->mutex);
-  if (!lookup->finished.wait_for(lock, limit, [&] { return lookup->done; })) return false;
+  while (!lookup->done) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (now >= deadline || stopSignal() != 0) return false;
+    lookup->finished.wait_until(lock, std::min(deadline, now + kStopCheckInterval));
+  }
   address = lookup->address;
   return lookup->found;
 }
@@ -185,7 +209,7 @@ void limitSendTime(const Socket& socket, milliseconds limit) {
 long sendBytes(const Socket& socket, const char* bytes, std::size_t count) {
   for (;;) {
     const ssize_t sent = ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL);
-    if (sent >= 0 || errno != EINTR) return static_cast<long>(sent);
+    if (sent >= 0 || errno != EINTR || stopSignal() != 0) return static_cast<long>(sent);
   }
 }
 
@@ -195,8 +219,9 @@ ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capac
   const SteadyClock::time_point idleEnd = SteadyClock::now() + idleLimit;
   const SteadyClock::time_point end = std::min(idleEnd, deadline);
   for (;;) {
-    // A station that always has a byte waiting must still meet the deadline.
-    if (SteadyClock::now() >= deadline) return ReceiveStatus::kTimedOut;
+    // A station that always has a byte waiting must still meet the deadline,
+    // and a stop request.
+    if (SteadyClock::now() >= deadline || stopSignal() != 0) return ReceiveStatus::kTimedOut;
     // Bytes already waiting are taken without a poll; only an empty queue waits.
     const ssize_t count = ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT);
     if (count > 0) {

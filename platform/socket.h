@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-using SteadyClock = std::chrono::steady_clock;
+#include "platform/clock.h"
 
 // Owns one socket descriptor and closes it when it goes.
 class Socket {
@@ -32,7 +32,9 @@ class Socket {
 // resolve, so that nothing is connected to the local host by accident; names
 // under "invalid" are refused without a lookup, and address text is taken
 // without one. Without a limit of its own the lookup gets
-// kDefaultLookupLimit.
+// kDefaultLookupLimit. One lookup at a time waits for the resolver: while one
+// that outlived its limit is still pending, other names count as not
+// resolving. A stop request (platform/stop_signals.h) ends the wait.
 constexpr std::chrono::milliseconds kDefaultLookupLimit{10000};
 bool resolveIpv4(const char* host, std::uint32_t& address,
                  std::chrono::milliseconds limit = kDefaultLookupLimit);
@@ -41,7 +43,7 @@ bool resolveIpv4(const char* host, std::uint32_t& address,
 Socket openTcpSocket();
 
 // Connects to `address` (network byte order) and `port`, giving up after
-// `limit`. False on refusal, error or time-out.
+// `limit` or at a stop request. False on refusal, error or time-out.
 bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
                    std::chrono::milliseconds limit);
 
@@ -57,7 +59,7 @@ enum class ReceiveStatus { kData, kClosed, kError, kTimedOut };
 // Receives at most `capacity` bytes into `buffer`. Waits at most `idleLimit`
 // for a byte and never beyond `deadline`, and gives kTimedOut once the
 // deadline has passed even while bytes are waiting; signals do not end the
-// wait. On kData `received` holds the count.
+// wait, but a stop request gives kTimedOut at once. On kData `received` holds the count.
 ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
                            std::chrono::milliseconds idleLimit, SteadyClock::time_point deadline,
                            std::size_t& received);

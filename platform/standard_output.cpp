@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/stop_signals.h"
+
 namespace {
 
 void ignoreSignal(int signal) {
@@ -45,15 +47,4 @@ bool standardOutputReaderGone() {
   return (probe.revents & (POLLERR | POLLHUP)) != 0;
 }
 
-void endByBrokenPipe() {
-  struct sigaction defaultAction = {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(SIGPIPE, &defaultAction, nullptr);
-  sigset_t brokenPipe;
-  sigemptyset(&brokenPipe);
-  sigaddset(&brokenPipe, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &brokenPipe, nullptr);
-  ::raise(SIGPIPE);
-  ::_exit(128 + SIGPIPE);
-}
+void endByBrokenPipe() { endBySignal(SIGPIPE); }

@@ -9,18 +9,10 @@
 #include <cerrno>
 #include <functional>
 
+#include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// Runs `body` in a child and gives its wait status.
-int statusOfChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
 
 TEST(StandardOutput, TellsAGoneReaderFromOtherOutputs) {
   TempDir dir;

@@ -5,7 +5,7 @@ set -uo pipefail
 # shellcheck source=/dev/null
 source "$1"
 
-all="notitle convert pattern showitems list utf8 json waybar csv oem width strict"
+all="notitle convert pattern showitems list utf8 json waybar csv oem width strict follow every station"
 failures=0
 
 # Each case: the words typed so far (the last one, maybe empty, is under the
@@ -25,7 +25,8 @@ check() {
 
 check "" "$all"
 check "con" "convert"
-check "s" "showitems strict"
+check "s" "showitems strict station"
+check "f" "follow"
 check "w" "waybar width"
 check "width " ""
 check "width 40 waybar csv oem " "$all"
@@ -43,6 +44,9 @@ check "list " ""
 check "json list n" ""
 check "bogus " ""
 check "NOTITLE " ""
+check "every " ""
+check "station " ""
+check "follow every 30 station 127.0.0.1:8080 " "$all"
 
 if [[ "$(complete -p VantiroPlaylist)" != "complete -F _VantiroPlaylist VantiroPlaylist" ]]; then
   echo "the completion is not registered for VantiroPlaylist" >&2

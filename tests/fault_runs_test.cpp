@@ -68,11 +68,6 @@ std::string reloadedRecords(const std::string& directory) {
   return recordsOf(store.entries());
 }
 
-// A fixture page with every station host placeholder resolved to `host`.
-std::string pageLinkingTo(const std::string& fixture, const std::string& host) {
-  return replaceAll(readFile(kFixtures + fixture), kStationHostPlaceholder, host);
-}
-
 // A hard memory ceiling for runs that a missing bound could drive into many
 // gigabytes: an address-space limit, or, since that keeps the sanitizer from
 // starting, its own resident-memory limit.

@@ -321,8 +321,7 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
   for (const auto& c : cases) {
     HttpTestServer station;
     station.serve("/core/playlist.php3",
-                  okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                        kStationHostPlaceholder, station.host())));
+                  okResponse(pageLinkingTo("/livemix/core/playlist.php3", station.host())));
     station.serve(kMixTarget, okResponse(c.mixPage));
     ::unlink(dir.file(kStoreFileName).c_str());
     const MeasuredRun run =
@@ -335,68 +334,12 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
   }
 }
 
-// A UDP socket on a loopback address that takes name queries and never answers.
-class SilentNameServer {
- public:
-  explicit SilentNameServer(const char* address) : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(53);
-    ::inet_pton(AF_INET, address, &local.sin_addr);
-    bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-  }
-  ~SilentNameServer() { ::close(socket_); }
-  SilentNameServer(const SilentNameServer&) = delete;
-  SilentNameServer& operator=(const SilentNameServer&) = delete;
-
-  bool bound() const { return bound_; }
-  // Queries received and left unanswered so far.
-  int queries() const {
-    int count = 0;
-    char datagram[512];
-    while (::recv(socket_, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) ++count;
-    return count;
-  }
-
- private:
-  int socket_;
-  bool bound_ = false;
-};
-
 TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  // A name service cache would answer from the machine's own configuration.
-  if (fileExists("/var/run/nscd/socket") || fileExists("/run/nscd/socket")) {
-    GTEST_SKIP() << "a name service cache daemon runs here";
-  }
-  // The program sees a resolver configuration of its own, naming only the
-  // silent server, and a name service switch that asks nothing but it,
-  // through bind mounts that no other process sees.
-  constexpr const char* kSilentAddress = "127.83.0.53";
-  SilentNameServer nameServer(kSilentAddress);
-  if (!nameServer.bound()) GTEST_SKIP() << "cannot listen on " << kSilentAddress << ":53";
-  const std::string resolverConfig = scratch.file("resolv.conf");
-  writeFile(resolverConfig,
-            "nameserver " + std::string(kSilentAddress) + "\noptions timeout:30 attempts:5\n");
-  const std::string switchConfig = scratch.file("nsswitch.conf");
-  writeFile(switchConfig, "hosts: dns\n");
-  // Without both mounts the program does not run at all.
-  const std::string mountThenRun =
-      "mount --bind \"$0\" /etc/resolv.conf && mount --bind \"$1\" /etc/nsswitch.conf && shift &&"
-      " exec \"$@\"";
-  ProcessOptions quick;
-  quick.timeoutSeconds = 10;
-  quick.prefix = {"unshare", "--mount",    "--propagation", "private",   "sh",
-                  "-c",      mountThenRun, resolverConfig,  switchConfig};
-  if (runProcess("true", {}, quick).exitCode != 0) GTEST_SKIP() << "no private mount namespace";
-
-  HttpTestServer station;
-  station.serve("/core/playlist.php3",
-                okResponse(replaceAll(readFile(kFixtures + "/livemix/core/playlist.php3"),
-                                      kStationHostPlaceholder, "silent-resolver.vantiro.test")));
-  const MeasuredRun run =
-      runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}), quick.prefix);
-  const int queries = nameServer.queries();
+  const SilentMixStation silent("127.83.0.53", scratch.path());
+  if (silent.prefix.empty()) GTEST_SKIP() << silent.whyNot;
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
+                                      atStation(silent.station.host(), {}), silent.prefix);
+  const int queries = silent.nameServer.queries();
   std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
   EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";
   EXPECT_EQ(run.result.exitCode, 0);

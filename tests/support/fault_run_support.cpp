@@ -1,5 +1,8 @@
 #include "tests/support/fault_run_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +11,7 @@
 
 #include "store/history_recording.h"
 #include "store/playlist_store.h"
+#include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
 
 bool builtWithAddressSanitizer() {
@@ -78,4 +82,70 @@ MeasuredRun runMeasured(const std::string& program, const std::vector<std::strin
     if (!line.empty()) run.peakRssKiB = std::strtol(line.c_str(), nullptr, 10);
   }
   return run;
+}
+
+SilentNameServer::SilentNameServer(const char* address)
+    : address_(address), socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+  sockaddr_in local = {};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(53);
+  ::inet_pton(AF_INET, address, &local.sin_addr);
+  bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+}
+
+SilentNameServer::~SilentNameServer() { ::close(socket_); }
+
+int SilentNameServer::queries() const {
+  int count = 0;
+  char datagram[512];
+  while (::recv(socket_, datagram, sizeof datagram, MSG_DONTWAIT) >= 0) ++count;
+  return count;
+}
+
+std::vector<std::string> silentResolverPrefix(const SilentNameServer& nameServer,
+                                              const std::string& scratchDirectory,
+                                              std::string& whyNot) {
+  if (::geteuid() != 0) {
+    whyNot = "a private mount namespace needs root";
+    return {};
+  }
+  if (fileExists("/var/run/nscd/socket") || fileExists("/run/nscd/socket")) {
+    whyNot = "a name service cache daemon runs here";
+    return {};
+  }
+  if (!nameServer.bound()) {
+    whyNot = "cannot listen on " + nameServer.address() + ":53";
+    return {};
+  }
+  const std::string resolverConfig = scratchDirectory + "/resolv.conf";
+  writeFile(resolverConfig,
+            "nameserver " + nameServer.address() + "\noptions timeout:30 attempts:5\n");
+  const std::string switchConfig = scratchDirectory + "/nsswitch.conf";
+  writeFile(switchConfig, "hosts: dns\n");
+  // Without both mounts the program does not run at all.
+  const std::string mountThenRun =
+      "mount --bind \"$0\" /etc/resolv.conf && mount --bind \"$1\" /etc/nsswitch.conf && shift &&"
+      " exec \"$@\"";
+  std::vector<std::string> prefix = {"unshare", "--mount",    "--propagation", "private",   "sh",
+                                     "-c",      mountThenRun, resolverConfig,  switchConfig};
+  ProcessOptions probe;
+  probe.timeoutSeconds = 10;
+  probe.prefix = prefix;
+  if (runProcess("true", {}, probe).exitCode != 0) {
+    whyNot = "no private mount namespace";
+    return {};
+  }
+  return prefix;
+}
+
+std::string pageLinkingTo(const std::string& fixture, const std::string& host) {
+  return replaceAll(readFile(VANTIRO_FIXTURE_DIR + fixture), kStationHostPlaceholder, host);
+}
+
+SilentMixStation::SilentMixStation(const char* nameServerAddress,
+                                   const std::string& scratchDirectory)
+    : nameServer(nameServerAddress) {
+  prefix = silentResolverPrefix(nameServer, scratchDirectory, whyNot);
+  station.serve("/core/playlist.php3",
+                okResponse(pageLinkingTo("/livemix/core/playlist.php3", kSilentMixHost)));
 }

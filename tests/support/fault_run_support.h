@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/http_test_server.h"
 #include "tests/support/run_process.h"
 
 // True in the AddressSanitizer build, whose own memory and refusal of an
@@ -41,3 +42,55 @@ struct MeasuredRun {
 // shares between fork and exec.
 MeasuredRun runMeasured(const std::string& program, const std::vector<std::string>& arguments,
                         ProcessOptions options, const std::string& reportPath);
+
+// A UDP socket on a loopback address that takes name queries and never answers.
+class SilentNameServer {
+ public:
+  explicit SilentNameServer(const char* address);
+  ~SilentNameServer();
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+  const std::string& address() const { return address_; }
+  bool bound() const { return bound_; }
+  // Queries received and left unanswered so far.
+  int queries() const;
+
+ private:
+  std::string address_;
+  int socket_;
+  bool bound_ = false;
+};
+
+// The prefix that runs a program in a private mount namespace whose resolver
+// asks `nameServer` alone, through a resolver configuration and a name service
+// switch written into `scratchDirectory` and bind-mounted over the system's,
+// so that no other process sees them. Empty, with the reason in `whyNot`,
+// where that cannot be done: not root, a name service cache daemon that would
+// answer from the machine's own configuration, the server not bound, or no
+// private mount namespace.
+std::vector<std::string> silentResolverPrefix(const SilentNameServer& nameServer,
+                                              const std::string& scratchDirectory,
+                                              std::string& whyNot);
+
+// The fixture page `fixture` (its path under tests/fixtures, such as
+// "/livemix/core/playlist.php3") with every station host placeholder
+// resolved to `host`.
+std::string pageLinkingTo(const std::string& fixture, const std::string& host);
+
+// The name the live mix of a SilentMixStation lies on.
+constexpr const char* kSilentMixHost = "silent-resolver.vantiro.test";
+
+// A station on a port the kernel picks whose playlist page (the live-mix
+// fixture) links to a mix on kSilentMixHost, a name that the silent name
+// server on `nameServerAddress` is asked for and never answers; `prefix` runs
+// a program with that server as its only resolver (empty, with the reason in
+// `whyNot`, where this machine cannot).
+struct SilentMixStation {
+  SilentMixStation(const char* nameServerAddress, const std::string& scratchDirectory);
+
+  SilentNameServer nameServer;
+  HttpTestServer station;
+  std::string whyNot;
+  std::vector<std::string> prefix;
+};

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,16 +30,25 @@ std::vector<std::string> wrapperWords() {
   return words;
 }
 
-// Waits for a child whose output is not captured, killing it at the deadline.
-ProcessResult waitForChild(pid_t child, double timeoutSeconds) {
-  ProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+using TimePoint = std::chrono::steady_clock::time_point;
+
+TimePoint deadlineAfter(double seconds) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+}
+
+void takeStatus(int status, ProcessResult& result) {
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+// Waits for the child, killing it at the deadline.
+void reapChild(pid_t child, TimePoint deadline, ProcessResult& result) {
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) break;
-    if (done < 0 && errno != EINTR) return result;
+    if (done < 0 && errno != EINTR) return;
     if (std::chrono::steady_clock::now() >= deadline) {
       result.timedOut = true;
       ::kill(child, SIGKILL);
@@ -48,9 +58,7 @@ ProcessResult waitForChild(pid_t child, double timeoutSeconds) {
     }
     ::usleep(5000);
   }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  takeStatus(status, result);
 }
 
 // The environment of this process with LC_ALL set to `locale`; built before
@@ -64,10 +72,9 @@ std::vector<std::string> environmentWithLocale(const std::string& locale) {
   return variables;
 }
 
-}  // namespace
-
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const ProcessOptions& options) {
+// Starts `program` as runProcess describes, its standard output on `output`.
+pid_t startChild(const std::string& program, const std::vector<std::string>& arguments,
+                 const ProcessOptions& options, int output) {
   std::vector<std::string> words = wrapperWords();
   words.insert(words.end(), options.prefix.begin(), options.prefix.end());
   words.push_back(program);
@@ -79,25 +86,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(&variable[0]);
   envp.push_back(nullptr);
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const bool captured = options.outputFile.empty() && !options.outputReaderGone;
-  if (options.outputReaderGone) {
-    // Closed before the child exists, so its first write already finds no reader.
-    ::close(pipeFds[0]);
-    pipeFds[0] = -1;
-  } else if (!captured) {
-    ::close(pipeFds[1]);
-    pipeFds[1] = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (pipeFds[1] < 0) throw std::runtime_error("cannot open " + options.outputFile);
-  }
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
-    ::dup2(pipeFds[1], 1);
+    ::dup2(output, 1);
     ::dup2(devNull, 2);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
@@ -105,40 +99,121 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(pipeFds[1]);
-  if (!captured) {
-    if (pipeFds[0] >= 0) ::close(pipeFds[0]);
-    return waitForChild(child, options.timeoutSeconds);
-  }
+  return child;
+}
 
-  ProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long>(options.timeoutSeconds * 1000));
-  char buffer[65536];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timedOut = true;
-      ::kill(child, SIGKILL);
-      break;
-    }
-    struct pollfd waitFor = {pipeFds[0], POLLIN, 0};
-    const int ready = ::poll(&waitFor, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(got));
+}  // namespace
+
+SpawnedProcess::SpawnedProcess(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const ProcessOptions& options) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  try {
+    child_ = startChild(program, arguments, options, pipeFds[1]);
+  } catch (...) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    throw;
   }
-  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+  reader_ = pipeFds[0];
+}
+
+SpawnedProcess::~SpawnedProcess() {
+  closeOutput();
+  if (child_ > 0) {
+    ::kill(child_, SIGKILL);
+    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+bool SpawnedProcess::readSome(std::chrono::steady_clock::time_point deadline) {
+  while (reader_ >= 0) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd waitFor = {reader_, POLLIN, 0};
+    const int ready = ::poll(&waitFor, 1, static_cast<int>(left.count()));
+    if (ready <= 0) continue;
+    char buffer[65536];
+    const ssize_t got = ::read(reader_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      closeOutput();
+      return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  return false;
+}
+
+const std::string& SpawnedProcess::readLines(std::size_t lines, double timeoutSeconds) {
+  const TimePoint deadline = deadlineAfter(timeoutSeconds);
+  while (static_cast<std::size_t>(std::count(output_.begin(), output_.end(), '\n')) < lines &&
+         readSome(deadline)) {
+  }
+  return output_;
+}
+
+void SpawnedProcess::closeOutput() {
+  if (reader_ >= 0) ::close(reader_);
+  reader_ = -1;
+}
+
+void SpawnedProcess::sendSignal(int signal) const { ::kill(child_, signal); }
+
+ProcessResult SpawnedProcess::wait(double timeoutSeconds) {
+  const TimePoint deadline = deadlineAfter(timeoutSeconds);
+  while (readSome(deadline)) {
+  }
+  ProcessResult result;
+  reapChild(child_, deadline, result);
+  child_ = -1;
+  result.output = output_;
+  return result;
+}
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options) {
+  if (options.outputFile.empty() && !options.outputReaderGone) {
+    return SpawnedProcess(program, arguments, options).wait(options.timeoutSeconds);
+  }
+  int output = -1;
+  if (options.outputReaderGone) {
+    // Closed before the child exists, so its first write already finds no reader.
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    ::close(pipeFds[0]);
+    output = pipeFds[1];
+  } else {
+    output = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (output < 0) throw std::runtime_error("cannot open " + options.outputFile);
+  }
+  const TimePoint deadline = deadlineAfter(options.timeoutSeconds);
+  pid_t child = -1;
+  try {
+    child = startChild(program, arguments, options, output);
+  } catch (...) {
+    ::close(output);
+    throw;
+  }
+  ::close(output);
+  ProcessResult result;
+  reapChild(child, deadline, result);
+  return result;
+}
+
+int statusOfChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) ::_exit(body());
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  return status;
 }
 
 std::string installProgramCopy(const std::string& builtProgram, const std::string& directory) {

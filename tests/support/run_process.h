@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +34,43 @@ struct ProcessOptions {
 // line), the program runs through it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = ProcessOptions());
+
+// A child started as runProcess starts it, whose standard output is read while
+// it runs. Killed and reaped when it goes, if it has not ended by then.
+class SpawnedProcess {
+ public:
+  SpawnedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const ProcessOptions& options = ProcessOptions());
+  ~SpawnedProcess();
+  SpawnedProcess(const SpawnedProcess&) = delete;
+  SpawnedProcess& operator=(const SpawnedProcess&) = delete;
+
+  // Reads until the output holds `lines` line ends, the child closes it, or
+  // `timeoutSeconds` pass; gives everything read so far.
+  const std::string& readLines(std::size_t lines, double timeoutSeconds);
+  // Everything read so far.
+  const std::string& output() const { return output_; }
+  // Stops reading: the child's next write finds no reader.
+  void closeOutput();
+  void sendSignal(int signal) const;
+  int pid() const { return child_; }
+  // Reads to the end of the output and waits for the child within
+  // `timeoutSeconds`, killing it then.
+  ProcessResult wait(double timeoutSeconds);
+
+ private:
+  // Reads what arrives before `deadline`; false at the deadline or the end.
+  bool readSome(std::chrono::steady_clock::time_point deadline);
+
+  int child_ = -1;
+  int reader_ = -1;
+  std::string output_;
+};
+
+// Runs `body` in a forked child that exits with what it returns, so that
+// what it changes of the process (signal handlers, standard output) stays out
+// of the test; gives the child's wait status.
+int statusOfChild(const std::function<int()>& body);
 
 // Copies the built program into `directory` as "VantiroPlaylist" and returns
 // the copy's path, so that its store file lies in that directory.

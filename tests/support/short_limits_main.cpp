@@ -1,7 +1,9 @@
-// The loopback program with the fetch limits of its build (VANTIRO_SHORT_*_MS),
-// so that tests of stations that stall or never stop sending end in seconds.
+// The loopback program with the fetch limits and the follow schedule of its
+// build (VANTIRO_SHORT_*_MS), so that tests of stations that stall or never
+// stop sending, and of a process that polls, end in seconds.
 #include <chrono>
 
+#include "app/follow.h"
 #include "app/program.h"
 #include "http/http_client.h"
 
@@ -10,5 +12,7 @@ int main(int argc, char** argv) {
   setFetchTimeLimitsForTesting(
       {milliseconds(VANTIRO_SHORT_CONNECT_MS), milliseconds(VANTIRO_SHORT_IDLE_MS),
        milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)});
+  setFollowTimingForTesting({milliseconds(VANTIRO_SHORT_FOLLOW_INTERVAL_MS),
+                             milliseconds(VANTIRO_SHORT_FOLLOW_LONGEST_MS)});
   return runProgram(argc, argv);
 }

@@ -1,0 +1,107 @@
+#include "app/follow.h"
+
+#include <algorithm>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "app/output_settings.h"
+#include "app/run_report.h"
+#include "http/http_client.h"
+#include "platform/standard_output.h"
+#include "platform/stop_signals.h"
+#include "store/playlist_store.h"
+
+namespace {
+
+FollowTiming activeTiming = kFollowTiming;
+
+}  // namespace
+
+void setFollowTimingForTesting(const FollowTiming& timing) { activeTiming = timing; }
+
+bool operator==(const PollView& a, const PollView& b) {
+  return a.newest == b.newest && a.title == b.title && a.outcome == b.outcome;
+}
+
+std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failedPolls,
+                                     double random) {
+  const std::chrono::milliseconds longest = std::max(timing.interval, timing.longestWait);
+  std::chrono::milliseconds wait = timing.interval;
+  for (unsigned i = 0; i < failedPolls && wait < longest; ++i) wait = std::min(wait * 2, longest);
+  const double factor = 1.0 + kFollowJitter * (2.0 * random - 1.0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double, std::milli>(static_cast<double>(wait.count()) * factor));
+}
+
+FollowEnd followStation(const std::function<PollResult()>& poll,
+                        const std::function<bool(const std::optional<std::string>&)>& deliver,
+                        const std::function<bool()>& stopRequested, const FollowTiming& timing,
+                        const FollowClock& clock) {
+  std::optional<PollView> shown;
+  unsigned failedPolls = 0;
+  for (;;) {
+    const SteadyClock::time_point start = clock.now();
+    const PollResult result = poll();
+    // A poll cut short by a stop request shows nothing worth printing.
+    if (stopRequested()) return FollowEnd::stopped;
+    std::optional<std::string> block;
+    if (!shown || *shown != result.view) {
+      block = result.block;
+      shown = result.view;
+    }
+    if (!deliver(block)) return FollowEnd::outputGone;
+    failedPolls = result.view.outcome == ScrapeOutcome::ok ? 0 : failedPolls + 1;
+    if (!clock.sleepUntil(start + followWait(timing, failedPolls, clock.random()))) {
+      return FollowEnd::stopped;
+    }
+  }
+}
+
+PollResult pollStation(const StoreLocation& location, const OutputFormat& format) {
+  const SteadyClock::time_point runDeadline = runFetchDeadline();
+  // As in a new run, the first new song of this poll ends the duplicate check.
+  checkDuplicates = true;
+  PlaylistStore store(location.directory, location.createDirectory);
+  PageSongs songs;
+  const ScrapeReport report =
+      scrapeStation(store, runDeadline, outputSettings.recordHistory ? &songs : nullptr);
+  PollResult result;
+  result.view.title = report.title;
+  result.view.outcome = report.outcome;
+  const StoredEntries entries = store.entries();
+  if (!entries.empty()) result.view.newest = entries[entries.size() - 1];
+  std::ostringstream block;
+  format.report(block, report, store);
+  result.block = block.str();
+  if (result.block.empty() || result.block.back() != '\n') result.block += '\n';
+  saveAtEndOfRun(store, true);
+  // A history that cannot be written keeps the songs for a later poll; the
+  // process goes on either way.
+  if (outputSettings.recordHistory) {
+    std::optional<std::string> show;
+    if (report.outcome == ScrapeOutcome::ok) show = report.title;
+    recordRunInHistory(location, songs, show);
+  }
+  return result;
+}
+
+int runFollow(const StoreLocation& location, const OutputFormat& format) {
+  catchStopSignals();
+  FollowTiming timing = activeTiming;
+  if (outputSettings.followSeconds != 0) {
+    timing.interval = std::chrono::seconds(outputSettings.followSeconds);
+  }
+  std::mt19937 generator(std::random_device{}());
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const FollowClock clock = {steadyNow, sleepUntil, [&] { return unit(generator); }};
+  const auto deliver = [](const std::optional<std::string>& block) {
+    if (block) std::cout << *block << std::flush;
+    return static_cast<bool>(std::cout) && !standardOutputReaderGone();
+  };
+  const FollowEnd end = followStation([&] { return pollStation(location, format); }, deliver,
+                                      [] { return stopSignal() != 0; }, timing, clock);
+  if (end == FollowEnd::stopped) endBySignal(stopSignal());
+  if (standardOutputReaderGone()) endByBrokenPipe();
+  return 1;
+}

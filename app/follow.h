@@ -1,0 +1,92 @@
+#pragma once
+// `follow`: one process that polls the station until it is stopped and prints
+// a block only when what it shows has changed. Each poll is a one-shot run's
+// work; the schedule asks the clock seam for time and sleep.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/output_forms.h"
+#include "app/scrape_outcome.h"
+#include "app/store_location.h"
+#include "platform/clock.h"
+#include "store/playlist_entry.h"
+
+// `every S`: seconds between polls, and the fewest it takes.
+constexpr std::uint32_t kDefaultFollowSeconds = 60;
+constexpr std::uint32_t kMinFollowSeconds = 15;
+// How much each wait varies at random, either way, so that many clients do
+// not poll in step.
+constexpr double kFollowJitter = 0.1;
+
+// The schedule of the polls: the wait between them, and the longest that
+// failed polls draw it out to.
+struct FollowTiming {
+  std::chrono::milliseconds interval;
+  std::chrono::milliseconds longestWait;
+};
+constexpr FollowTiming kFollowTiming = {std::chrono::seconds(kDefaultFollowSeconds),
+                                        std::chrono::minutes(10)};
+
+// Test hook: replaces the schedule of `follow` without `every`, and the
+// longest wait, so that tests of it end quickly. The program never calls it.
+void setFollowTimingForTesting(const FollowTiming& timing);
+
+// What a block shows, as far as deciding whether to print it goes.
+struct PollView {
+  std::optional<PlaylistEntry> newest;  // the store's newest song, if any
+  std::string title;
+  ScrapeOutcome outcome = ScrapeOutcome::ok;
+};
+bool operator==(const PollView& a, const PollView& b);
+inline bool operator!=(const PollView& a, const PollView& b) { return !(a == b); }
+
+// One poll's view and the block it would print, ending with a line end.
+struct PollResult {
+  PollView view;
+  std::string block;
+};
+
+// The wait from the start of one poll to the start of the next: the interval,
+// doubled for each of `failedPolls` failed polls in a row up to the longest
+// wait (never below the interval), then varied by kFollowJitter through
+// `random`, a number in [0, 1) (0.5 keeps it).
+std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failedPolls,
+                                     double random);
+
+// Time as the schedule sees it: the clock seam, or a test's own.
+struct FollowClock {
+  std::function<SteadyClock::time_point()> now;
+  // Waits until the time point; false when the process is to stop.
+  std::function<bool(SteadyClock::time_point)> sleepUntil;
+  // A number in [0, 1), new on each call.
+  std::function<double()> random;
+};
+
+enum class FollowEnd { stopped, outputGone };
+
+// Polls until `stopRequested` says so after a poll, or the clock's sleep
+// does. The block of the first poll, and of every poll whose view differs
+// from the last one printed, goes to `deliver`; every poll, printed or not,
+// then asks `deliver` (with nothing) whether the output is still there, and
+// ends the polling when it is not.
+FollowEnd followStation(const std::function<PollResult()>& poll,
+                        const std::function<bool(const std::optional<std::string>&)>& deliver,
+                        const std::function<bool()>& stopRequested, const FollowTiming& timing,
+                        const FollowClock& clock);
+
+// One poll, a run of its own: a fresh store loaded from `location` with the
+// duplicate check on, the station's pages scraped into it within the time of
+// a run, the block rendered in `format`, and the store saved as a run saves
+// it.
+PollResult pollStation(const StoreLocation& location, const OutputFormat& format);
+
+// The `follow` path: polls with the store at `location` on the schedule of
+// the settings, printing in `format`, until SIGINT, SIGTERM or SIGHUP, then
+// ends by that signal after the store is saved. Output into a pipe whose
+// reader has gone ends it by SIGPIPE; any other output that cannot be
+// written returns 1.
+int runFollow(const StoreLocation& location, const OutputFormat& format);

@@ -1,0 +1,131 @@
+// `follow` for days, in seconds: the polls of the program's follow loop, each
+// a whole run's work against the benchmark's station, with the loop's real
+// sleep between them. After the tenth and after the last poll, and 50 ms for
+// the poll's lookup thread to end, it notes the process's resident memory,
+// open descriptors, threads and CPU time, and
+// prints them as one line of JSON to standard error once the last poll is
+// done. Blocks go to standard output as the program prints them.
+//
+// Usage: follow_bench --station HOST:PORT --polls N --interval-ms MS --store DIR
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app/follow.h"
+#include "app/output_forms.h"
+#include "app/output_settings.h"
+#include "platform/stop_signals.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kSettleTime{50};
+
+struct Snapshot {
+  long rssKiB = 0;
+  long descriptors = 0;
+  long threads = 0;
+  double cpuSeconds = 0;
+};
+
+long statusField(const char* name) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(name) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::atol(line.c_str() + prefix.size());
+  }
+  return -1;
+}
+
+long openDescriptors() {
+  DIR* directory = ::opendir("/proc/self/fd");
+  if (directory == nullptr) return -1;
+  long count = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(directory);
+  return count - 1;  // the listing's own descriptor
+}
+
+Snapshot snapshot() {
+  rusage usage = {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return {statusField("VmRSS"), openDescriptors(), statusField("Threads"),
+          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// A snapshot once the poll's lookup thread, which has reported but may not
+// have exited yet on a busy machine, has had time to end.
+Snapshot settledSnapshot() {
+  std::this_thread::sleep_for(kSettleTime);
+  return snapshot();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string station;
+  std::string store;
+  long polls = 0;
+  long intervalMs = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--station") station = argv[i + 1];
+    if (option == "--store") store = argv[i + 1];
+    if (option == "--polls") polls = std::atol(argv[i + 1]);
+    if (option == "--interval-ms") intervalMs = std::atol(argv[i + 1]);
+  }
+  if (station.empty() || store.empty() || polls < 11 || intervalMs < 1) {
+    std::fprintf(stderr,
+                 "usage: follow_bench --station HOST:PORT --polls N (>10) "
+                 "--interval-ms MS --store DIR\n");
+    return 2;
+  }
+  outputSettings.stationHost = station;
+  catchStopSignals();
+  const FollowTiming timing = {std::chrono::milliseconds(intervalMs),
+                               std::chrono::milliseconds(intervalMs * 8)};
+  long done = 0;
+  Snapshot tenth;
+  Snapshot last;
+  unsigned failed = 0;
+  const FollowClock clock = {steadyNow,
+                             [&](SteadyClock::time_point deadline) {
+                               ++done;
+                               if (done == 10) tenth = settledSnapshot();
+                               if (done == polls) {
+                                 last = settledSnapshot();
+                                 return false;
+                               }
+                               return sleepUntil(deadline);
+                             },
+                             [] { return 0.5; }};
+  const auto deliver = [](const std::optional<std::string>& block) {
+    if (block) std::cout << *block << std::flush;
+    return static_cast<bool>(std::cout);
+  };
+  const StoreLocation location{store};
+  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
+  followStation(
+      [&] {
+        PollResult result = pollStation(location, format);
+        if (result.view.outcome != ScrapeOutcome::ok) ++failed;
+        return result;
+      },
+      deliver, [] { return stopSignal() != 0; }, timing, clock);
+  if (done != polls) return 1;
+  std::fprintf(stderr,
+               "{\"polls\": %ld, \"failed\": %u, \"rss_kib\": [%ld, %ld], \"fds\": [%ld, %ld], "
+               "\"threads\": [%ld, %ld], \"cpu_s\": [%.6f, %.6f]}\n",
+               polls, failed, tenth.rssKiB, last.rssKiB, tenth.descriptors, last.descriptors,
+               tenth.threads, last.threads, tenth.cpuSeconds, last.cpuSeconds);
+  return 0;
+}

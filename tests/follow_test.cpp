@@ -1,0 +1,274 @@
+// `follow` in the test build, whose polls come every 200 ms and whose waits
+// after failures grow to 1.6 s at most, against stations on ports the kernel
+// picks: what each block prints and when, how the process ends, and the store
+// it leaves. Its output is read from a pipe while it runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "store/playlist_store.h"
+#include "tests/support/fault_run_support.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/run_process.h"
+#include "tests/support/station_fixture.h"
+#include "tests/support/station_simulator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kFixtures = VANTIRO_FIXTURE_DIR;
+const std::string kStationPages = kFixtures + "/station";
+// Bounds of one wait for the program: generous, since the machine may be busy.
+constexpr double kReadSeconds = 15;
+// How soon a stop signal must end the process.
+constexpr std::chrono::milliseconds kStopBound{1000};
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Waits until `server` has accepted at least `count` connections; false
+// after `seconds`.
+template <typename Server>
+bool waitForRequests(const Server& server, std::size_t count, double seconds) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+  while (server.requests().size() < count) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+class FollowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { program = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, dir.path()); }
+
+  // `follow` with `words` against `host`.
+  std::unique_ptr<SpawnedProcess> follow(const std::string& host,
+                                         std::vector<std::string> words = {}) {
+    words.insert(words.begin(), {"follow", "station", host});
+    return std::make_unique<SpawnedProcess>(program, words);
+  }
+
+  // What a one-shot run with `words` prints against `host`, from a store of
+  // its own, with the line end that ends each block of `follow`.
+  std::string oneShotBlock(const std::string& host, std::vector<std::string> words = {}) {
+    TempDir other;
+    words.insert(words.begin(), {"station", host});
+    std::string output =
+        runProcess(installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, other.path()), words).output;
+    if (output.empty() || output.back() != '\n') output += '\n';
+    return output;
+  }
+
+  // Sends `signal` and gives how the process ended and how long that took.
+  std::pair<ProcessResult, Clock::duration> stopBy(SpawnedProcess& process, int signal) {
+    const Clock::time_point sent = Clock::now();
+    process.sendSignal(signal);
+    ProcessResult result = process.wait(kReadSeconds);
+    return {result, Clock::now() - sent};
+  }
+
+  std::string storeBytes() const { return readFile(dir.file(kStoreFileName)); }
+
+  TempDir dir;
+  std::string program;
+};
+
+TEST_F(FollowTest, FirstBlockIsWhatARunPrintsEndedAndFlushedAtOnce) {
+  StationSimulator station({kStationPages});
+  const struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    bool oneLine;
+  } cases[] = {
+      {"the default form", {}, false},
+      {"a status bar line", {"notitle", "showitems", "1"}, true},
+      {"utf8", {"utf8", "showitems", "2"}, false},
+      {"json", {"json"}, true},
+      {"waybar", {"waybar", "width", "30"}, true},
+      {"csv", {"csv"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string want = oneShotBlock(station.host(), c.words);
+    if (c.oneLine) {
+      EXPECT_EQ(lineCount(want), 1u) << c.name << ": " << want;
+    }
+    const auto process = follow(station.host(), c.words);
+    EXPECT_EQ(process->readLines(lineCount(want), kReadSeconds), want) << c.name;
+    const auto [result, took] = stopBy(*process, SIGTERM);
+    EXPECT_EQ(result.signal, SIGTERM) << c.name;
+    EXPECT_EQ(result.output, want) << c.name;
+  }
+}
+
+TEST_F(FollowTest, PrintsAChangeOnceAndNothingWhileNothingChanges) {
+  StationSimulator station({kStationPages});
+  // A copy run once per change beside it: its output and store are what the
+  // polls must print and leave.
+  TempDir runs;
+  const std::string oneShot = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, runs.path());
+  const std::vector<std::string> words = {"notitle", "showitems", "1"};
+  const auto runOnce = [&] {
+    return runProcess(oneShot, {"station", station.host(), "notitle", "showitems", "1"}).output +
+           "\n";
+  };
+  const std::string first = runOnce();
+  const auto process = follow(station.host(), words);
+  ASSERT_EQ(process->readLines(1, kReadSeconds), first);
+  // Each poll asks for the playlist and the start page: four more polls.
+  ASSERT_TRUE(waitForRequests(station, station.requests().size() + 8, kReadSeconds));
+  EXPECT_EQ(process->output(), first);
+
+  station.setPageDirectories({kFixtures + "/newsong", kStationPages});
+  const std::string second = runOnce();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(process->readLines(2, kReadSeconds), first + second);
+  ASSERT_TRUE(waitForRequests(station, station.requests().size() + 8, kReadSeconds));
+  EXPECT_EQ(process->output(), first + second);
+
+  const auto [result, took] = stopBy(*process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(storeBytes(), readFile(runs.file(kStoreFileName)));
+}
+
+TEST_F(FollowTest, PrintsAFailureOnceBacksOffAndPrintsTheRecovery) {
+  StationSimulator station({kStationPages});
+  TempDir runs;
+  const std::string oneShot = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, runs.path());
+  const auto runOnce = [&] {
+    return runProcess(oneShot, {"station", station.host()}).output + "\n";
+  };
+  const std::string songs = runOnce();
+  const auto process = follow(station.host());
+  ASSERT_EQ(process->readLines(lineCount(songs), kReadSeconds), songs);
+
+  // A live mix whose page cannot be read: every poll fails after two requests.
+  const Clock::time_point faultSet = Clock::now();
+  station.setPageDirectories({kFixtures + "/broken-mix", kFixtures + "/livemix", kStationPages});
+  const std::size_t before = station.requests().size();
+  const std::string failed = runOnce();
+  ASSERT_EQ(failed.rfind("Vantiro Radio <program exception>\n", 0), 0u) << failed;
+  ASSERT_EQ(process->readLines(lineCount(songs + failed), kReadSeconds), songs + failed);
+  // Four failed polls at the interval would take 0.8 s from the fault on;
+  // backing off (0.4, 0.8 and 1.6 s) about 3 s.
+  ASSERT_TRUE(waitForRequests(station, before + 2 + 8, kReadSeconds));
+  EXPECT_GE(Clock::now() - faultSet, std::chrono::milliseconds(2000));
+  EXPECT_EQ(process->output(), songs + failed);
+
+  station.setPageDirectories({kStationPages});
+  const std::string recovered = runOnce();
+  EXPECT_EQ(process->readLines(lineCount(songs + failed + recovered), kReadSeconds),
+            songs + failed + recovered);
+  const auto [result, took] = stopBy(*process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(storeBytes(), readFile(runs.file(kStoreFileName)));
+}
+
+TEST_F(FollowTest, KeepsPollingAStationThatIsDownAndPrintsItsReturn) {
+  std::uint16_t port = 0;
+  {
+    const HttpTestServer probe;
+    port = probe.port();
+  }
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const auto process = follow(host, {"showitems", "1"});
+  ASSERT_EQ(process->readLines(1, kReadSeconds), "Vantiro Radio <Connection Failed>\n");
+  StationSimulator station({kStationPages}, port);
+  EXPECT_EQ(process->readLines(3, kReadSeconds),
+            "Vantiro Radio <Connection Failed>\n" + oneShotBlock(host, {"showitems", "1"}));
+  const auto [result, took] = stopBy(*process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+}
+
+// The threads of process `pid`, from its status in /proc.
+int threadsOf(int pid) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("\nThreads:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 9);
+}
+
+TEST_F(FollowTest, ANameThatNeverResolvesKeepsOneLookupThreadAcrossPolls) {
+  // The playlist page comes from an address; the live mix's page lies on a
+  // name whose lookup is never answered.
+  const SilentMixStation silent("127.83.0.54", dir.path());
+  if (silent.prefix.empty()) GTEST_SKIP() << silent.whyNot;
+  ProcessOptions options;
+  options.prefix = silent.prefix;
+  SpawnedProcess process(program, {"follow", "station", silent.station.host(), "showitems", "0"},
+                         options);
+  ASSERT_EQ(process.readLines(1, kReadSeconds), "Vantiro Radio <Connection Failed>\n");
+  // Three more polls while the first lookup is still waiting for an answer.
+  ASSERT_TRUE(waitForRequests(silent.station, 4, kReadSeconds));
+  EXPECT_LE(threadsOf(process.pid()), 2);
+  EXPECT_GT(silent.nameServer.queries(), 0) << "the lookup did not reach the silent server";
+  EXPECT_EQ(process.output(), "Vantiro Radio <Connection Failed>\n");
+  const auto [result, took] = stopBy(process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_LT(took, kStopBound);
+}
+
+TEST_F(FollowTest, AStopSignalDuringAWaitEndsItByThatSignalAtOnceWithTheStoreSaved) {
+  StationSimulator station({kStationPages});
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    ::unlink(dir.file(kStoreFileName).c_str());
+    // Polls a quarter of a minute apart: the signal comes during a wait.
+    const auto process = follow(station.host(), {"notitle", "showitems", "1", "every", "15"});
+    ASSERT_EQ(process->readLines(1, kReadSeconds),
+              oneShotBlock(station.host(), {"notitle", "showitems", "1"}))
+        << strsignal(signal);
+    const auto [result, took] = stopBy(*process, signal);
+    EXPECT_EQ(result.signal, signal) << strsignal(signal);
+    EXPECT_LT(took, kStopBound) << strsignal(signal);
+    EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs)) << strsignal(signal);
+  }
+}
+
+TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
+  // The playlist page comes at once; the start page not before the test is done.
+  HttpTestServer server;
+  server.serve("/core/playlist.php3",
+               okResponse(readFile(kStationPages + "/core/playlist.php3"), "text/html"));
+  std::promise<void> startPageAsked;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  server.serveOthers([&](const std::string&) {
+    startPageAsked.set_value();
+    released.wait_for(std::chrono::seconds(30));
+    return okResponse("");
+  });
+  const auto process = follow("127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_EQ(startPageAsked.get_future().wait_for(std::chrono::seconds(15)),
+            std::future_status::ready);
+  const auto [result, took] = stopBy(*process, SIGTERM);
+  release.set_value();
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_LT(took, kStopBound);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+}
+
+TEST_F(FollowTest, AReaderThatLeavesEndsItByBrokenPipeAfterTheSave) {
+  StationSimulator station({kStationPages});
+  const auto process = follow(station.host(), {"notitle", "showitems", "1"});
+  ASSERT_EQ(lineCount(process->readLines(1, kReadSeconds)), 1u);
+  process->closeOutput();
+  const ProcessResult result = process->wait(kReadSeconds);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, SIGPIPE);
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+}
+
+}  // namespace
