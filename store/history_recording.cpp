@@ -59,6 +59,36 @@ bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
   return true;
 }
 
+// What makes two runs' plays the same plays: their starts, cells, songs and
+// pages, whatever clock they were seen at.
+std::vector<std::string> playKeys(const PlaySource& plays) {
+  std::vector<std::string> keys;
+  plays([&](const HistoryPlay& play) {
+    std::string key;
+    appendField(key, play.start ? std::to_string(*play.start) : std::string());
+    appendField(key, play.timeCell);
+    appendField(key, play.artist);
+    appendField(key, play.title);
+    appendField(key, std::to_string(static_cast<int>(play.page)));
+    keys.push_back(std::move(key));
+  });
+  return keys;
+}
+
+// Whether a pending file of this user holds a run of exactly these plays:
+// a process that polls a station while its history cannot be written then
+// leaves one file per change of the page, not one per poll.
+bool pendingAlready(const FilePlace& place, const PlaySource& plays) {
+  const std::vector<std::string> keys = playKeys(plays);
+  for (const SideFile& file : readSideFiles(place, kPendingSuffix)) {
+    if (!file.identity.ownedByThisProcess) continue;
+    for (const std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes)) {
+      if (playKeys(playsOf(run)) == keys) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string encodePendingRun(const PlaySource& plays) {
@@ -118,6 +148,8 @@ bool recordHistory(const std::string& directory, const PlaySource& plays) {
   const FilePlace place(historyDatabasePath(directory));
   if (!place.isOpen()) return false;
   if (recordWithPending(place, plays)) return true;
-  if (!none) writeSideFile(place, kPendingSuffix, encodePendingRun(plays));
+  if (!none && !pendingAlready(place, plays)) {
+    writeSideFile(place, kPendingSuffix, encodePendingRun(plays));
+  }
   return false;
 }

@@ -68,6 +68,31 @@ TEST(HistoryRecordingTest, SongsThatFindTheDatabaseLockedAreRecordedByTheNextRun
   EXPECT_EQ(artistsIn(dir.path()), std::vector<std::string>({"A", "B", "gap", "C"}));
 }
 
+TEST(HistoryRecordingTest, TheSamePlaysSeenAgainWhileTheDatabaseFailsArePendingOnce) {
+  TempDir dir;
+  writeFile(historyDatabasePath(dir.path()), std::string(4096, 'x'));
+  const auto pendingFiles = [&] {
+    std::size_t count = 0;
+    for (const std::string& name : listDirectory(dir.path())) {
+      count += name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0;
+    }
+    return count;
+  };
+  // A process polling an unchanged page: every poll sees the same plays.
+  for (std::int64_t poll = 0; poll < 3; ++poll) {
+    const std::vector<HistoryPlay> page = {play(kMorning, "A", kMorning + poll * 60),
+                                           play(kMorning + 240, "B", kMorning + poll * 60)};
+    EXPECT_FALSE(recordHistory(dir.path(), playsOf(page))) << "poll " << poll;
+  }
+  EXPECT_EQ(pendingFiles(), 1u);
+  // The page moves on: a new song is a run of its own.
+  const std::vector<HistoryPlay> moved = {play(kMorning + 240, "B", kMorning + 600),
+                                          play(kMorning + 480, "C", kMorning + 600)};
+  EXPECT_FALSE(recordHistory(dir.path(), playsOf(moved)));
+  EXPECT_EQ(pendingFiles(), 2u);
+  EXPECT_EQ(readFile(historyDatabasePath(dir.path())), std::string(4096, 'x'));
+}
+
 TEST(HistoryRecordingTest, ARunWithoutSongsCreatesNothing) {
   TempDir dir;
   EXPECT_TRUE(recordHistory(dir.path(), playsOf({})));
