@@ -238,12 +238,13 @@ TEST_F(FollowTest, AStopSignalDuringAWaitEndsItByThatSignalAtOnceWithTheStoreSav
 
 TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   // The playlist page comes at once; the start page not before the test is done.
-  HttpTestServer server;
-  server.serve("/core/playlist.php3",
-               okResponse(readFile(kStationPages + "/core/playlist.php3"), "text/html"));
+  // The promises outlive the server, whose thread may still wait on them.
   std::promise<void> startPageAsked;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  HttpTestServer server;
+  server.serve("/core/playlist.php3",
+               okResponse(readFile(kStationPages + "/core/playlist.php3"), "text/html"));
   server.serveOthers([&](const std::string&) {
     startPageAsked.set_value();
     released.wait_for(std::chrono::seconds(30));
