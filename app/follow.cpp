@@ -62,7 +62,9 @@ PollResult pollStation(const StoreLocation& location, const OutputFormat& format
   // As in a new run, the first new song of this poll ends the duplicate check.
   checkDuplicates = true;
   PlaylistStore store(location.directory, location.createDirectory);
-  const ScrapeReport report = scrapeStation(store, runDeadline);
+  PageSongs songs;
+  const ScrapeReport report =
+      scrapeStation(store, runDeadline, outputSettings.recordHistory ? &songs : nullptr);
   PollResult result;
   result.view.title = report.title;
   result.view.outcome = report.outcome;
@@ -73,6 +75,13 @@ PollResult pollStation(const StoreLocation& location, const OutputFormat& format
   result.block = block.str();
   if (result.block.empty() || result.block.back() != '\n') result.block += '\n';
   saveAtEndOfRun(store, true);
+  // A history that cannot be written keeps the songs for a later poll; the
+  // process goes on either way.
+  if (outputSettings.recordHistory) {
+    std::optional<std::string> show;
+    if (report.outcome == ScrapeOutcome::ok) show = report.title;
+    recordRunInHistory(location, songs, show);
+  }
   return result;
 }
 

@@ -143,6 +143,7 @@ bool isStationHost(const std::string& text) {
 }
 
 ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings) {
+  bool history = false;
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -150,6 +151,7 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       settings.showTitle = false;
     } else if (std::strcmp(word, "showitems") == 0 && hasValue) {
       settings.itemCount = static_cast<std::uint32_t>(toInteger(argv[++i]));
+      settings.itemCountGiven = true;
     } else if (std::strcmp(word, "pattern") == 0 && hasValue) {
       settings.linePattern = argv[++i];
     } else if (std::strcmp(word, "convert") == 0 && hasValue) {
@@ -164,6 +166,20 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
     } else if (std::strcmp(word, "station") == 0 && hasValue) {
       if (!isStationHost(argv[i + 1])) return ProgramPath::usage;
       settings.stationHost = argv[++i];
+    } else if (std::strcmp(word, "nohistory") == 0) {
+      settings.recordHistory = false;
+    } else if (std::strcmp(word, "history") == 0) {
+      history = true;
+    } else if (history && std::strcmp(word, "top") == 0) {
+      settings.history.top = true;
+    } else if (history && hasValue && std::strcmp(word, "since") == 0) {
+      settings.history.since = parseHistoryWhen(argv[++i]);
+      if (!settings.history.since) return ProgramPath::usage;
+    } else if (history && hasValue && std::strcmp(word, "until") == 0) {
+      settings.history.until = parseHistoryWhen(argv[++i]);
+      if (!settings.history.until) return ProgramPath::usage;
+    } else if (history && hasValue && std::strcmp(word, "find") == 0) {
+      settings.history.find = argv[++i];
     } else if (std::strcmp(word, "follow") == 0) {
       settings.follow = true;
     } else if (std::strcmp(word, "every") == 0 && hasValue) {
@@ -181,5 +197,7 @@ ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& set
       return ProgramPath::usage;
     }
   }
-  return ProgramPath::run;
+  // One process that follows the station has no history to print.
+  if (history && settings.follow) return ProgramPath::usage;
+  return history ? ProgramPath::history : ProgramPath::run;
 }

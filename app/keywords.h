@@ -7,7 +7,7 @@
 #include "app/output_settings.h"
 
 // What the command line asks for.
-enum class ProgramPath { run, list, usage, help, version };
+enum class ProgramPath { run, list, history, usage, help, version };
 
 // Reads the keywords of argv[1..argc-1] into `settings`, left to right. An
 // argument that is no keyword, or a keyword whose value is missing, asks for
@@ -15,6 +15,9 @@ enum class ProgramPath { run, list, usage, help, version };
 // the form keywords, `json`, `waybar` and `csv` override `utf8` and `oem`,
 // `utf8` overrides `oem`, and two of the first three together ask for the
 // usage text.
+// `history` asks for the history; its filters (`top`, `since`, `until`,
+// `find`) are keywords only after it, and a filter value that cannot be read
+// asks for the usage text.
 ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings);
 
 // True for a `width` value: decimal digits alone, from 1 to kMaxLineWidth.

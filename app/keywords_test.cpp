@@ -230,6 +230,9 @@ TEST(Keywords, FollowTakesAnIntervalOfAtLeastFifteenSeconds) {
       {{"follow", "every", "999999999"}, ProgramPath::run, true, 999999999},
       {{"follow", "every", "20", "every", "30"}, ProgramPath::run, true, 30},
       {{"follow", "list"}, ProgramPath::list, true, 0},
+      // A process that follows the station prints no history.
+      {{"follow", "history"}, ProgramPath::usage, true, 0},
+      {{"history", "follow"}, ProgramPath::usage, true, 0},
       {{"FOLLOW"}, ProgramPath::usage, false, 0},
       {{"follow", "every"}, ProgramPath::usage, true, 0},
       {{"follow", "every", "14"}, ProgramPath::usage, true, 0},
@@ -261,6 +264,66 @@ TEST(Keywords, IntegerConversionHoldsAtThe32BitLimits) {
   EXPECT_EQ(toInteger("-99999999999"), -2147483647 - 1);
   EXPECT_EQ(toInteger("- 5"), 0);
   EXPECT_EQ(toInteger("\t\n 12ab"), 12);
+}
+
+TEST(Keywords, HistoryAndItsFilters) {
+  struct Case {
+    std::vector<const char*> words;
+    ProgramPath path;
+    bool top;
+    bool since;
+    bool until;
+    const char* find;  // nullptr: none
+    bool record;
+    bool csv;
+  } cases[] = {
+      {{"history"}, ProgramPath::history, false, false, false, nullptr, true, false},
+      {{"csv", "history", "top", "since", "today", "until", "08:15", "find", "x"},
+       ProgramPath::history,
+       true,
+       true,
+       true,
+       "x",
+       true,
+       true},
+      {{"history", "find", "since"},
+       ProgramPath::history,
+       false,
+       false,
+       false,
+       "since",
+       true,
+       false},
+      {{"nohistory"}, ProgramPath::run, false, false, false, nullptr, false, false},
+      {{"csv", "list"}, ProgramPath::list, false, false, false, nullptr, true, true},
+      {{"history", "list"}, ProgramPath::list, false, false, false, nullptr, true, false},
+      // The filters are keywords only after `history`, and their values must be read.
+      {{"since", "today", "history"},
+       ProgramPath::usage,
+       false,
+       false,
+       false,
+       nullptr,
+       true,
+       false},
+      {{"top"}, ProgramPath::usage, false, false, false, nullptr, true, false},
+      {{"history", "since", "soon"}, ProgramPath::usage, false, false, false, nullptr, true, false},
+      {{"history", "until"}, ProgramPath::usage, false, false, false, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = parse(c.words);
+    std::string trace;
+    for (const char* word : c.words) trace += std::string(word) + " ";
+    EXPECT_EQ(parsed.path, c.path) << trace;
+    if (c.path == ProgramPath::usage) continue;
+    const HistoryRequest& history = parsed.settings.history;
+    EXPECT_EQ(history.top, c.top) << trace;
+    EXPECT_EQ(history.since.has_value(), c.since) << trace;
+    EXPECT_EQ(history.until.has_value(), c.until) << trace;
+    EXPECT_EQ(history.find.value_or("<none>"), c.find ? c.find : "<none>") << trace;
+    EXPECT_EQ(parsed.settings.recordHistory, c.record) << trace;
+    EXPECT_EQ(parsed.settings.form == OutputForm::csv, c.csv) << trace;
+  }
 }
 
 }  // namespace

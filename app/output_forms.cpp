@@ -2,6 +2,7 @@
 
 #include "app/csv_output.h"
 #include "app/entry_output.h"
+#include "app/history_output.h"
 #include "app/json_output.h"
 #include "app/line_width.h"
 #include "app/utf8_output.h"
@@ -59,14 +60,35 @@ void utf8List(std::ostream& out, const PlaylistStore& store) {
   listEntries(out, store, utf8ListLine);
 }
 
+// The history as lines: a play as an entry line, a stretch not watched as a
+// line of its own, cut like the title line.
+void consoleHistory(std::ostream& out, const std::vector<HistoryItem>& items) {
+  printHistoryLines(out, items, consoleEntryLine, consoleTitleLine);
+}
+
+void consoleSongCounts(std::ostream& out, const std::vector<SongCount>& counts) {
+  printSongCountLines(out, counts, consoleEntryLine);
+}
+
+void utf8History(std::ostream& out, const std::vector<HistoryItem>& items) {
+  printHistoryLines(out, items, utf8EntryLine, utf8TitleLine);
+}
+
+void utf8SongCounts(std::ostream& out, const std::vector<SongCount>& counts) {
+  printSongCountLines(out, counts, utf8EntryLine);
+}
+
 // One row for each OutputForm, in the order of its values. The data forms
 // print whole records; their lines are the UTF-8 ones.
 constexpr OutputFormat kOutputForms[] = {
-    {consoleTitleLine, consoleEntryLine, consoleReport, consoleList},
-    {utf8TitleLine, utf8EntryLine, utf8Report, utf8List},
-    {utf8TitleLine, utf8EntryLine, printJsonReport, listEntriesJson},
-    {utf8TitleLine, utf8EntryLine, printWaybarReport, listEntriesWaybar},
-    {utf8TitleLine, utf8EntryLine, printCsvReport, listEntriesCsv},
+    {consoleTitleLine, consoleEntryLine, consoleReport, consoleList, consoleHistory,
+     consoleSongCounts},
+    {utf8TitleLine, utf8EntryLine, utf8Report, utf8List, utf8History, utf8SongCounts},
+    {utf8TitleLine, utf8EntryLine, printJsonReport, listEntriesJson, printHistoryJson,
+     printSongCountsJson},
+    {utf8TitleLine, utf8EntryLine, printWaybarReport, listEntriesWaybar, nullptr, nullptr},
+    {utf8TitleLine, utf8EntryLine, printCsvReport, listEntriesCsv, printHistoryCsv,
+     printSongCountsCsv},
 };
 static_assert(sizeof kOutputForms / sizeof kOutputForms[0] ==
                   static_cast<std::size_t>(OutputForm::csv) + 1,

@@ -3,14 +3,16 @@
 // picks the form of a run. Nothing below the choice asks which form is on; it
 // calls the chosen form's functions.
 //
-// Adding something to print (say the history) is one more member here, with
-// a function for every form in kOutputForms (output_forms.cpp).
+// Adding something to print is one more member here, with a function for
+// every form in kOutputForms (output_forms.cpp).
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/output_settings.h"
 #include "app/run_report.h"
+#include "store/history_database.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
 
@@ -24,6 +26,12 @@ struct OutputFormat {
   void (*report)(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
   // The whole output of `list`.
   void (*list)(std::ostream& out, const PlaylistStore& store);
+  // The whole output of `history`: the plays and the stretches not watched
+  // among them. None for a form that cannot show the history; `history` in
+  // it prints the usage text.
+  void (*history)(std::ostream& out, const std::vector<HistoryItem>& items);
+  // The whole output of `history top`; none where `history` is none.
+  void (*songCounts)(std::ostream& out, const std::vector<SongCount>& counts);
 };
 
 // The functions of `form`.

@@ -4,6 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "app/history_when.h"
+
+// What `history` asks for: the plays, or with `top` the songs by how often
+// they played, within the filters given.
+struct HistoryRequest {
+  bool top = false;
+  std::optional<HistoryWhen> since;
+  std::optional<HistoryWhen> until;
+  std::optional<std::string> find;  // as typed
+};
+
 // The ways the program can print; app/output_forms.h holds what each prints.
 enum class OutputForm {
   console,  // the console code page, as the first version printed
@@ -19,14 +30,20 @@ struct OutputSettings {
   // 0 keeps the case, 1 lowers it, any other value raises it.
   std::int32_t convertMode = 1;
   std::uint32_t itemCount = 3;
+  // Whether `showitems` was given: the history prints everything otherwise.
+  bool itemCountGiven = false;
   std::string linePattern = "%t  %a -- %s";
   // The form a keyword asked for; none: the one the locale's character set
   // suggests (chosen in app/output_forms.cpp).
   std::optional<OutputForm> form;
   // The columns a printed line may take; kNoLineWidth (0): no limit.
   std::uint32_t lineWidth = 0;
-  // A run whose scraping step failed exits with 1 instead of 0.
+  // A run whose scraping step failed, or whose songs could not be written to
+  // the history, exits with 1 instead of 0.
   bool strict = false;
+  // Whether a run records its songs in the history.
+  bool recordHistory = true;
+  HistoryRequest history;
   // The station's web host, optionally with ":port", for this run; empty: the
   // host the program was built for.
   std::string stationHost;

@@ -1,8 +1,11 @@
 #include "app/program.h"
 
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "app/follow.h"
+#include "app/history_command.h"
 #include "app/keywords.h"
 #include "app/output_forms.h"
 #include "app/output_settings.h"
@@ -15,10 +18,22 @@
 
 namespace {
 
-// Takes the path the keywords ask for; `ranStation` tells whether it was a
-// run, whose save also takes in the songs earlier runs left pending.
+constexpr const char* kHistoryFailedLine =
+    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
+
+// What a run read for the history: whether the station was asked, the songs
+// it offered to the store, and its show or mix heading (not a failure's title).
+struct RunSongs {
+  bool ranStation = false;
+  PageSongs songs;
+  std::optional<std::string> show;
+};
+
+// Takes the path the keywords ask for; `run` tells whether it was a run,
+// whose save also takes in the songs earlier runs left pending, and what it
+// read.
 int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore& store,
-             SteadyClock::time_point runDeadline, bool& ranStation) {
+             SteadyClock::time_point runDeadline, RunSongs& run) {
   const ProgramPath path = parseKeywords(argc, argv, outputSettings);
   switch (path) {
     case ProgramPath::usage:
@@ -31,6 +46,7 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
       printVersion();
       return 0;
     case ProgramPath::list:
+    case ProgramPath::history:
     case ProgramPath::run:
       break;
   }
@@ -40,12 +56,25 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
     format.list(std::cout, store);
     return 0;
   }
+  if (path == ProgramPath::history) return printHistory(location.directory.string(), format);
   // Each poll loads and saves a store of its own, as a run does.
   if (outputSettings.follow) return runFollow(location, format);
-  ranStation = true;
-  const ScrapeOutcome outcome = runReport(store, format, runDeadline);
+  run.ranStation = true;
+  const ScrapeReport report =
+      runReport(store, format, runDeadline, outputSettings.recordHistory ? &run.songs : nullptr);
+  if (report.outcome == ScrapeOutcome::ok) run.show = report.title;
   // The output is the same either way; only the status tells a script that the station failed.
-  return outputSettings.strict && outcome != ScrapeOutcome::ok ? 1 : 0;
+  return outputSettings.strict && report.outcome != ScrapeOutcome::ok ? 1 : 0;
+}
+
+// Records a run's songs in the history beside the store; only under `strict`
+// does a history that cannot be written show, as one line and status 1.
+void recordRun(const RunSongs& run, const StoreLocation& location, int& status) {
+  if (!run.ranStation || !outputSettings.recordHistory) return;
+  if (recordRunInHistory(location, run.songs, run.show)) return;
+  if (!outputSettings.strict) return;
+  std::cerr << kHistoryFailedLine << std::flush;
+  status = 1;
 }
 
 }  // namespace
@@ -58,19 +87,22 @@ int runProgram(int argc, char** argv) {
   try {
     const StoreLocation location = storeLocation();
     PlaylistStore store(location.directory, location.createDirectory);
-    bool ranStation = false;
+    RunSongs run;
     try {
-      status = takePath(argc, argv, location, store, runDeadline, ranStation);
+      status = takePath(argc, argv, location, store, runDeadline, run);
     } catch (...) {
       // A failure outside the scraping step, such as exhausted memory: the
       // songs found before it are still saved.
       status = 1;
     }
-    const SaveOutcome saved = saveAtEndOfRun(store, ranStation);
+    const SaveOutcome saved = saveAtEndOfRun(store, run.ranStation);
     if (saved == SaveOutcome::outOfMemory ||
         (saved == SaveOutcome::failed && outputSettings.strict)) {
       status = 1;
     }
+    // The history beside the store is written in the same step, once the
+    // save has made the store's directory where it had to.
+    recordRun(run, location, status);
   } catch (...) {
     status = 1;
   }

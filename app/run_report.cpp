@@ -28,12 +28,13 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
   return reportOfScrape(scrape).title;
 }
 
-ScrapeReport scrapeStation(PlaylistStore& store, SteadyClock::time_point runDeadline) {
+ScrapeReport scrapeStation(PlaylistStore& store, SteadyClock::time_point runDeadline,
+                           PageSongs* songs) {
   const std::string stationHost =
       outputSettings.stationHost.empty() ? kStationHost : outputSettings.stationHost;
   StationAnswers answers;
-  ScrapeReport report =
-      reportOfScrape([&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers); });
+  ScrapeReport report = reportOfScrape(
+      [&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers, songs); });
   // A failure says more than an odd answer; a bad answer more than a page not recognised.
   if (report.outcome == ScrapeOutcome::ok && answers.badAnswer) {
     report.outcome = ScrapeOutcome::badAnswer;
@@ -43,9 +44,9 @@ ScrapeReport scrapeStation(PlaylistStore& store, SteadyClock::time_point runDead
   return report;
 }
 
-ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
-                        SteadyClock::time_point runDeadline) {
-  const ScrapeReport report = scrapeStation(store, runDeadline);
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline, PageSongs* songs) {
+  const ScrapeReport report = scrapeStation(store, runDeadline, songs);
   format.report(std::cout, report, store);
-  return report.outcome;
+  return report;
 }

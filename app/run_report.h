@@ -5,6 +5,7 @@
 
 #include "app/scrape_outcome.h"
 #include "http/http_client.h"
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // The default title, which a failure's text is appended to.
@@ -22,15 +23,19 @@ struct OutputFormat;
 // The scraping step: the pages of the station (outputSettings.stationHost, or
 // the one built in) into the store, and the title text and how it ended: a
 // failure first, then a page answered badly, then a playlist page that was
-// not recognised. No fetch goes on past `runDeadline`.
+// not recognised. No fetch goes on past `runDeadline`. The songs offered to
+// the store are appended to `songs`, when given.
 ScrapeReport scrapeStation(PlaylistStore& store,
-                           SteadyClock::time_point runDeadline = kNoRunDeadline);
+                           SteadyClock::time_point runDeadline = kNoRunDeadline,
+                           PageSongs* songs = nullptr);
 
 // The scraping step, then the report in `format` on standard output (the
 // title line if enabled and the most recent entries, or the form's own
-// layout). Returns normally whatever the scraping did, and tells how it ended.
-ScrapeOutcome runReport(PlaylistStore& store, const OutputFormat& format,
-                        SteadyClock::time_point runDeadline = kNoRunDeadline);
+// layout). Returns normally whatever the scraping did, and tells how it ended
+// and the title.
+ScrapeReport runReport(PlaylistStore& store, const OutputFormat& format,
+                       SteadyClock::time_point runDeadline = kNoRunDeadline,
+                       PageSongs* songs = nullptr);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

@@ -3,8 +3,11 @@
 #include <iostream>
 #include <string>
 
+#include "app/history_recorder.h"
+#include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/state_directory.h"
+#include "store/history_recording.h"
 
 namespace {
 
@@ -32,4 +35,9 @@ SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending) {
     std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
   }
   return saved;
+}
+
+bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
+                        const std::optional<std::string>& show) {
+  return recordHistory(location.directory.string(), playsOfRun(songs, show, wallClockSeconds()));
 }

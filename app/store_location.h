@@ -1,8 +1,11 @@
 #pragma once
-// Where a run keeps its store, and how it saves it at its end.
+// Where a run keeps its store, and how it saves it and its history at its end.
 
 #include <boost/filesystem/path.hpp>
+#include <optional>
+#include <string>
 
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // Where the store lies: beside the executable where a store is there or can
@@ -18,3 +21,9 @@ StoreLocation storeLocation();
 // when `takeInPending`; a save that failed is told on standard error in one
 // line.
 SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending);
+
+// Records the songs a run read, with its show or mix heading when it has one,
+// in the history beside the store at `location`, as seen now. False when the
+// history could not be written; its songs then wait for the next run.
+bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
+                        const std::optional<std::string>& show);

@@ -49,7 +49,7 @@ void forEachSong(std::string_view block, SongCells song) {
 
 std::size_t length(const CellText& cell) { return cell.end - cell.begin; }
 
-void addSongs(std::string_view block, PlaylistStore& store) {
+void addSongs(std::string_view block, PlaylistStore& store, PageSongs* songs) {
   // Measured first, so that a page too large to be a mix's adds nothing.
   std::size_t songBytes = 0;
   forEachSong(block, [&](const CellText& time, const CellText& title, const CellText& artist) {
@@ -61,12 +61,13 @@ void addSongs(std::string_view block, PlaylistStore& store) {
       return textBetween(block, cell.begin, cell.end);
     };
     store.add(text(time), text(artist), text(title));
+    if (songs) songs->add(text(time), text(artist), text(title), true);
   });
 }
 
 }  // namespace
 
-std::string readLiveMixPage(std::string_view page, PlaylistStore& store) {
+std::string readLiveMixPage(std::string_view page, PlaylistStore& store, PageSongs* songs) {
   const BytePosition heading = offsetBy(findFrom(page, kHeadingMarker, 0), kHeadingMarkerLength);
   const BytePosition headingEnd = findFrom(page, kHeadingEndMarker, heading);
   const BytePosition blockBegin = findFrom(page, kSongBlockMarker, headingEnd);
@@ -77,6 +78,6 @@ std::string readLiveMixPage(std::string_view page, PlaylistStore& store) {
   if (!blockEnd) blockEnd = page.size();
 
   // A view, not a copy: the block may be most of a large page.
-  addSongs(page.substr(*blockBegin, *blockEnd - *blockBegin), store);
+  addSongs(page.substr(*blockBegin, *blockEnd - *blockBegin), store, songs);
   return textBetween(page, *heading, *headingEnd);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // The failure of a live-mix page that lacks the markers around its heading or
@@ -26,5 +27,7 @@ constexpr std::string_view kLiveMixPageFirstMarker = "<TR><TD CLASS=CELL COLSPAN
 // returns the page's heading. Throws LiveMixPageFailure before adding
 // anything when the heading or the song table cannot be found, or when the
 // page's songs together would cost more than kMaxLiveMixSongBytes
-// (storedSongBytes). Reads nothing outside `page`.
-std::string readLiveMixPage(std::string_view page, PlaylistStore& store);
+// (storedSongBytes). Each song offered is also appended to `songs`, when
+// given. Reads nothing outside `page`.
+std::string readLiveMixPage(std::string_view page, PlaylistStore& store,
+                            PageSongs* songs = nullptr);

@@ -83,8 +83,17 @@ TEST_F(LiveMixPageTest, AddsOneSongPerCompleteGroupInPageOrderAndReturnsTheHeadi
   for (const auto& c : cases) {
     checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
-    EXPECT_EQ(readLiveMixPage(c.page, store), c.heading) << c.name;
+    PageSongs songs;
+    EXPECT_EQ(readLiveMixPage(c.page, store, &songs), c.heading) << c.name;
     EXPECT_EQ(store.entries(), c.adds) << c.name;
+    // The rows handed on are the songs the store was offered, marked as a mix's.
+    std::vector<PlaylistEntry> rows;
+    songs.forEach([&](const PageSong& song) {
+      EXPECT_TRUE(song.fromLiveMix) << c.name;
+      rows.emplace_back(std::string(song.timeCell), std::string(song.artist),
+                        std::string(song.title));
+    });
+    EXPECT_EQ(rows, c.adds) << c.name;
   }
 }
 

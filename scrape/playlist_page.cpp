@@ -26,14 +26,14 @@ std::string trimmedTime(const std::string& cell) {
   return blank ? cell.substr(*blank + 1) : cell;
 }
 
-// Fills the slots from the row span in page order; gives the count read.
+// Fills the slots from the row span in page order, the cells as read; gives
+// the count read.
 std::size_t readCells(std::string_view span, std::array<std::string, kMaxCells>& slots) {
   std::size_t count = 0;
   BytePosition cellBegin = kCellMarkerLength;
   BytePosition cellEnd = findFrom(span, kCellEndMarker, cellBegin);
   while (cellBegin && cellEnd && count < kMaxCells) {
     slots[count] = textBetween(span, *cellBegin, *cellEnd);
-    if (count % kCellsPerRow == 0) slots[count] = trimmedTime(slots[count]);
     ++count;
     cellBegin = offsetBy(findFrom(span, kCellMarker, cellEnd), kCellMarkerLength);
     cellEnd = findFrom(span, kCellEndMarker, cellBegin);
@@ -41,7 +41,7 @@ std::size_t readCells(std::string_view span, std::array<std::string, kMaxCells>&
   return count;
 }
 
-void addSongs(std::string_view page, BytePosition anchor, PlaylistStore& store) {
+void addSongs(std::string_view page, BytePosition anchor, PlaylistStore& store, PageSongs* songs) {
   const BytePosition spanBegin = findFrom(page, kCellMarker, anchor);
   const BytePosition spanEnd = findFrom(page, kRowSpanEndMarker, spanBegin);
   if (!spanEnd) return;
@@ -51,15 +51,17 @@ void addSongs(std::string_view page, BytePosition anchor, PlaylistStore& store) 
   // store's duplicate check end at the first song it has not seen.
   for (std::size_t row = count / kCellsPerRow; row > 0; --row) {
     const std::size_t first = (row - 1) * kCellsPerRow;
-    store.add(slots[first], slots[first + 2], slots[first + 1]);
+    store.add(trimmedTime(slots[first]), slots[first + 2], slots[first + 1]);
+    if (songs) songs->add(slots[first], slots[first + 2], slots[first + 1], false);
   }
 }
 
 }  // namespace
 
-PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store) {
+PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store,
+                                     PageSongs* songs) {
   const BytePosition anchor = findFrom(page, kAnchorMarker, 0);
-  addSongs(page, anchor, store);
+  addSongs(page, anchor, store, songs);
 
   PlaylistPageReading reading;
   reading.recognised = anchor.has_value();

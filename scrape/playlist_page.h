@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // What the playlist page says about the title: whether a live mix is on the
@@ -24,6 +25,8 @@ constexpr std::string_view kPlaylistPageFirstMarker = "artist";
 
 // Reads up to three played songs out of the playlist page and offers them to
 // the store, the third row first and the first row last, then looks for the
-// live-mix announcement after the first "artist". Reads nothing outside
-// `page` and throws nothing of its own.
-PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store);
+// live-mix announcement after the first "artist". Each row offered is also
+// appended to `songs`, when given, with its time cell untrimmed. Reads
+// nothing outside `page` and throws nothing of its own.
+PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store,
+                                     PageSongs* songs = nullptr);

@@ -95,10 +95,20 @@ TEST_F(PlaylistPageTest, TimeCellsKeepWhatFollowsTheirLastBlankOtherCellsStayWho
   for (const auto& c : cases) {
     checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
-    readPlaylistPage(kHead + row(c.time, " My  <I>Song</I> ", " the &amp; band ") + kTail, store);
+    PageSongs songs;
+    readPlaylistPage(kHead + row(c.time, " My  <I>Song</I> ", " the &amp; band ") + kTail, store,
+                     &songs);
     ASSERT_EQ(store.entries().size(), 1u) << c.time;
     EXPECT_EQ(store.entries()[0],
               PlaylistEntry(c.wantTime, " the &amp; band ", " My  <I>Song</I> "))
+        << c.time;
+    // The rows handed on keep the whole cell, weekday or date and all.
+    std::vector<std::string> rows;
+    songs.forEach([&](const PageSong& song) {
+      rows.push_back(std::string(song.timeCell) + "|" + std::string(song.artist) + "|" +
+                     std::string(song.title) + (song.fromLiveMix ? "|mix" : ""));
+    });
+    EXPECT_EQ(rows, std::vector<std::string>({c.time + "| the &amp; band | My  <I>Song</I> "}))
         << c.time;
   }
 }

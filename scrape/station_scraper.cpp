@@ -28,16 +28,17 @@ ByteBuffer fetchNoting(const std::string& url, StationAnswers* answers,
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
 std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
-                               SteadyClock::time_point runDeadline, StationAnswers* answers) {
+                               SteadyClock::time_point runDeadline, StationAnswers* answers,
+                               PageSongs* songs) {
   const PlaylistPageReading reading =
       readPlaylistPage(fetchNoting(stationUrl(stationHost, kPlaylistPagePath), answers, runDeadline,
                                    kPlaylistPageFirstMarker)
                            .view(),
-                       store);
+                       store, songs);
   if (answers != nullptr && !reading.recognised) answers->unrecognisedPage = true;
   // An announcement without a usable link leaves the show name as the title.
   if (reading.liveMixLink) {
-    return scrapeLiveMixPage(*reading.liveMixLink, store, runDeadline, answers);
+    return scrapeLiveMixPage(*reading.liveMixLink, store, runDeadline, answers, songs);
   }
   return scrapeShowTitle(stationHost, runDeadline, answers);
 }
@@ -49,7 +50,8 @@ std::string scrapeShowTitle(const std::string& stationHost, SteadyClock::time_po
 }
 
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
-                              SteadyClock::time_point runDeadline, StationAnswers* answers) {
+                              SteadyClock::time_point runDeadline, StationAnswers* answers,
+                              PageSongs* songs) {
   return readLiveMixPage(fetchNoting(url, answers, runDeadline, kLiveMixPageFirstMarker).view(),
-                         store);
+                         store, songs);
 }

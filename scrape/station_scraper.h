@@ -3,6 +3,7 @@
 #include <string>
 
 #include "http/http_client.h"
+#include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
 // What the station's answers showed besides their songs and titles.
@@ -19,10 +20,11 @@ struct StationAnswers {
 // heading while a mix with a link is announced, else the show name from the
 // start page. Every failure of a fetch or of the live-mix page passes to the
 // caller. No fetch goes on past `runDeadline`, which all of them share. With
-// `answers`, what the answers showed is noted there.
+// `answers`, what the answers showed is noted there. Every song offered to the
+// store is also appended to `songs`, when given.
 std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
                                SteadyClock::time_point runDeadline = kNoRunDeadline,
-                               StationAnswers* answers = nullptr);
+                               StationAnswers* answers = nullptr, PageSongs* songs = nullptr);
 
 // Fetches the start page of `stationHost` and returns the show name
 // (readShowTitle).
@@ -34,4 +36,4 @@ std::string scrapeShowTitle(const std::string& stationHost,
 // returns its heading (readLiveMixPage).
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
                               SteadyClock::time_point runDeadline = kNoRunDeadline,
-                              StationAnswers* answers = nullptr);
+                              StationAnswers* answers = nullptr, PageSongs* songs = nullptr);

@@ -76,12 +76,22 @@ std::string_view fieldAt(std::string_view records, std::size_t& at) {
 
 }  // namespace
 
+void appendField(std::string& out, std::string_view field) {
+  appendFixed32(out, static_cast<std::uint32_t>(field.size()));
+  out += field;
+}
+
+bool nextField(std::string_view bytes, std::size_t& at, std::string_view& field) {
+  if (at > bytes.size() || bytes.size() - at < 4) return false;
+  const std::size_t length = fixed32At(bytes, at);
+  if (bytes.size() - at - 4 < length) return false;
+  field = fieldAt(bytes, at);
+  return true;
+}
+
 void appendRecord(std::string& records, const std::string& time, const std::string& artist,
                   const std::string& title) {
-  for (const std::string* field : {&time, &artist, &title}) {
-    appendFixed32(records, static_cast<std::uint32_t>(field->size()));
-    records += *field;
-  }
+  for (const std::string* field : {&time, &artist, &title}) appendField(records, *field);
 }
 
 bool wholeRecordAt(std::string_view records, std::size_t start, std::size_t& end) {

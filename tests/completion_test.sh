@@ -5,7 +5,7 @@ set -uo pipefail
 # shellcheck source=/dev/null
 source "$1"
 
-all="notitle convert pattern showitems list utf8 json waybar csv oem width strict follow every station"
+all="notitle convert pattern showitems list utf8 json waybar csv oem width strict follow every station nohistory history"
 failures=0
 
 # Each case: the words typed so far (the last one, maybe empty, is under the
@@ -47,6 +47,12 @@ check "NOTITLE " ""
 check "every " ""
 check "station " ""
 check "follow every 30 station 127.0.0.1:8080 " "$all"
+check "h" "history"
+check "history " "$all top since until find"
+check "history t" "top"
+check "history since " ""
+check "history since today find nordwand " "$all top since until find"
+check "nohistory " "$all"
 
 if [[ "$(complete -p VantiroPlaylist)" != "complete -F _VantiroPlaylist VantiroPlaylist" ]]; then
   echo "the completion is not registered for VantiroPlaylist" >&2

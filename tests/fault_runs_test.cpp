@@ -226,7 +226,8 @@ TEST_F(FaultRunTest, SaveOnAFullDiskKeepsTheOldHistoryWhole) {
     EXPECT_EQ(result.exitCode, 0) << c.name;
     EXPECT_EQ(result.output, kStationOutput) << c.name;
     EXPECT_EQ(readFile(diskStore), old) << c.name;
-    EXPECT_EQ(listDirectory(disk), std::vector<std::string>({kProgramName, "filler", "playlists"}))
+    EXPECT_EQ(withoutHistoryFiles(listDirectory(disk)),
+              std::vector<std::string>({kProgramName, "filler", "playlists"}))
         << c.name;
     ::unlink(filler.c_str());
   }

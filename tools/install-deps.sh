@@ -5,7 +5,7 @@
 # apt-get line that installs them, and exits with 1.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libboost-filesystem-dev libgtest-dev "$@")
+packages=(cmake ninja-build g++ libboost-filesystem-dev libgtest-dev libsqlite3-dev sqlite3 "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "store/history_recording.h"
 #include "store/playlist_store.h"
 #include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
@@ -44,9 +45,20 @@ std::string repeated(const std::string& unit, std::size_t totalBytes) {
   return text;
 }
 
+std::vector<std::string> withoutHistoryFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> others;
+  for (const std::string& name : names) {
+    // The database, SQLite's journal files and the pending songs beside it.
+    if (name.rfind(kHistoryFileName, 0) != 0) {
+      others.push_back(name);
+    }
+  }
+  return others;
+}
+
 std::vector<std::string> strayFiles(const std::string& directory, const std::string& programName) {
   std::vector<std::string> stray;
-  for (const std::string& name : listDirectory(directory)) {
+  for (const std::string& name : withoutHistoryFiles(listDirectory(directory))) {
     if (name != programName && name != kStoreFileName) stray.push_back(name);
   }
   return stray;

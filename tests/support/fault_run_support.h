@@ -21,8 +21,11 @@ extern const std::vector<std::string> kAsNobody;
 // `unit` again and again until the text holds at least `totalBytes` bytes.
 std::string repeated(const std::string& unit, std::size_t totalBytes);
 
-// The names in `directory` other than `programName` and the store file: the
-// files a run must not leave behind.
+// `names` without the history's files, which a run keeps beside the store.
+std::vector<std::string> withoutHistoryFiles(const std::vector<std::string>& names);
+
+// The names in `directory` other than `programName`, the store file and the
+// history's files: the files a run must not leave behind.
 std::vector<std::string> strayFiles(const std::string& directory, const std::string& programName);
 
 // A run of the program with its wall time and, where GNU time is installed,

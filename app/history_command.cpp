@@ -1,0 +1,47 @@
+#include "app/history_command.h"
+
+#include <iostream>
+
+#include "app/case_folding.h"
+#include "app/output_settings.h"
+#include "app/usage.h"
+#include "platform/clock.h"
+#include "platform/state_directory.h"
+#include "store/history_database.h"
+#include "store/history_recording.h"
+
+namespace {
+
+HistoryFilter filterOfSettings() {
+  const std::int64_t now = wallClockSeconds();
+  const HistoryRequest& request = outputSettings.history;
+  HistoryFilter filter;
+  if (request.since) filter.since = firstSecondOf(*request.since, now);
+  if (request.until) filter.until = lastSecondOf(*request.until, now);
+  if (request.find) filter.find = foldCase(*request.find);
+  if (outputSettings.itemCountGiven) filter.newest = outputSettings.itemCount;
+  return filter;
+}
+
+}  // namespace
+
+int printHistory(const std::string& directory, const OutputFormat& format) {
+  if (!format.history || !format.songCounts) {
+    printUsage();
+    return -1;
+  }
+  const std::string path = historyDatabasePath(directory);
+  if (!entryExists(path)) return 0;
+  const HistoryFilter filter = filterOfSettings();
+  HistoryDatabase database(path, HistoryDatabase::Access::read, kHistoryWait);
+  if (outputSettings.history.top) {
+    const std::optional<std::vector<SongCount>> counts = database.songCounts(filter);
+    if (!counts) return 1;
+    if (!counts->empty()) format.songCounts(std::cout, *counts);
+    return 0;
+  }
+  const std::optional<std::vector<HistoryItem>> items = database.items(filter);
+  if (!items) return 1;
+  if (!items->empty()) format.history(std::cout, *items);
+  return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+#include "app/output_forms.h"
+
+// The history path: prints what outputSettings.history asks for, from the
+// history in `directory`, in `format`; a missing history prints nothing. A
+// form without a history prints the usage text. Returns the exit code: 0, 1
+// when the history cannot be read, or -1 for the usage text.
+int printHistory(const std::string& directory, const OutputFormat& format);

@@ -1,0 +1,81 @@
+#include "platform/time_zone.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+CivilTime civilOf(const std::tm& tm) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+ZoneScope::ZoneScope(const std::string& zone) : active_(!zone.empty()) {
+  if (!active_) return;
+  if (const char* previous = std::getenv("TZ")) previous_ = previous;
+  ::setenv("TZ", zone.c_str(), 1);
+  ::tzset();
+}
+
+ZoneScope::~ZoneScope() {
+  if (!active_) return;
+  if (previous_) {
+    ::setenv("TZ", previous_->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+bool operator==(const CivilTime& a, const CivilTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+ZonedTime zonedTimeAt(std::int64_t unixSeconds) {
+  const std::time_t time = static_cast<std::time_t>(unixSeconds);
+  std::tm tm = {};
+  ::localtime_r(&time, &tm);
+  return {civilOf(tm), tm.tm_gmtoff};
+}
+
+std::vector<std::int64_t> instantsOf(const CivilTime& civil) {
+  // A zone changes its offset at most once within a day or so, so the
+  // offsets a day before and a day after are the only ones that can apply.
+  const std::int64_t asUtc = utcSecondsOf(civil);
+  const std::int64_t before = zonedTimeAt(asUtc - kSecondsPerDay).utcOffsetSeconds;
+  const std::int64_t after = zonedTimeAt(asUtc + kSecondsPerDay).utcOffsetSeconds;
+  std::vector<std::int64_t> instants;
+  for (const std::int64_t offset : {before, after}) {
+    const std::int64_t instant = asUtc - offset;
+    if (zonedTimeAt(instant).civil == civil &&
+        std::find(instants.begin(), instants.end(), instant) == instants.end()) {
+      instants.push_back(instant);
+    }
+  }
+  if (instants.empty()) instants.push_back(asUtc - before);
+  std::sort(instants.begin(), instants.end());
+  return instants;
+}
+
+std::int64_t utcSecondsOf(const CivilTime& civil) {
+  std::tm tm = {};
+  tm.tm_year = civil.year - 1900;
+  tm.tm_mon = civil.month - 1;
+  tm.tm_mday = civil.day;
+  tm.tm_hour = civil.hour;
+  tm.tm_min = civil.minute;
+  tm.tm_sec = civil.second;
+  return static_cast<std::int64_t>(::timegm(&tm));
+}
+
+CivilTime utcCivilTimeAt(std::int64_t unixSeconds) {
+  const std::time_t time = static_cast<std::time_t>(unixSeconds);
+  std::tm tm = {};
+  ::gmtime_r(&time, &tm);
+  return civilOf(tm);
+}
