@@ -1,7 +1,6 @@
 #include "app/follow.h"
 
 #include <algorithm>
-#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -96,12 +95,13 @@ int runFollow(const StoreLocation& location, const OutputFormat& format) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const FollowClock clock = {steadyNow, sleepUntil, [&] { return unit(generator); }};
   const auto deliver = [](const std::optional<std::string>& block) {
-    if (block) std::cout << *block << std::flush;
-    return static_cast<bool>(std::cout) && !standardOutputReaderGone();
+    if (block && !writeStandardOutput(*block)) return false;
+    return !standardOutputReaderGone();
   };
   const FollowEnd end = followStation([&] { return pollStation(location, format); }, deliver,
                                       [] { return stopSignal() != 0; }, timing, clock);
-  if (end == FollowEnd::stopped) endBySignal(stopSignal());
+  // A stop that came while a block waited for room in the output ends it too.
+  if (end == FollowEnd::stopped || stopSignal() != 0) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();
   return 1;
 }

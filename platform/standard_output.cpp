@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "platform/stop_signals.h"
 
@@ -34,6 +36,28 @@ void guardStandardStreams() {
       ::close(opened);
     }
   }
+}
+
+bool writeStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    pollfd waits[] = {{STDOUT_FILENO, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (waits[1].revents != 0) return false;
+    // A pipe that polls writable has room for PIPE_BUF bytes, so this write
+    // does not wait; a signal that interrupts another kind of output still
+    // brings the loop back to the poll.
+    const ssize_t written =
+        ::write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 bool standardOutputReaderGone() {

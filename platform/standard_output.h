@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // How the program's standard streams are made safe for a run whose reader may
 // leave early or whose output cannot be written: output fails instead of
 // killing the program, so the store is still saved.
@@ -9,6 +11,12 @@
 // Descriptors 0 to 2 that are closed are taken by /dev/null opened so that
 // writes to them still fail; no file the program opens can take their place.
 void guardStandardStreams();
+
+// Writes `bytes` to standard output, waiting for room in it only until a stop
+// is requested (platform/stop_signals.h), so that a reader that stopped
+// reading cannot hold the program. False when a stop came first or the write
+// failed (a reader that left, a full disk).
+bool writeStandardOutput(std::string_view bytes);
 
 // Whether standard output is a pipe or socket that nobody reads any more.
 bool standardOutputReaderGone();

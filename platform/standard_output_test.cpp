@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <string>
 
+#include "platform/stop_signals.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,6 +79,26 @@ TEST(StandardOutput, EndByBrokenPipeEndsBySigpipeEvenWhenItWasIgnored) {
   });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+}
+
+TEST(StandardOutput, WritesEverythingUnlessAStopCameFirst) {
+  const int status = statusOfChild([] {
+    int fds[2];
+    if (::pipe(fds) != 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) return 10;
+    if (!catchStopSignals()) return 11;
+    // More than one write takes, while the pipe has room for all of it.
+    const std::string bytes(3 * PIPE_BUF + 5, 'x');
+    if (!writeStandardOutput(bytes)) return 12;
+    std::string read(bytes.size() + 1, '\0');
+    if (::read(fds[0], &read[0], read.size()) != static_cast<ssize_t>(bytes.size())) return 13;
+    ::raise(SIGTERM);
+    // After a stop nothing more goes out, even with room for it.
+    if (writeStandardOutput("y")) return 14;
+    pollfd pending = {fds[0], POLLIN, 0};
+    return ::poll(&pending, 1, 0) == 0 ? 0 : 15;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -74,11 +74,11 @@ class FollowTest : public ::testing::Test {
   }
 
   // Sends `signal` and gives how the process ended and how long that took.
-  std::pair<ProcessResult, Clock::duration> stopBy(SpawnedProcess& process, int signal) {
+  std::pair<ProcessResult, std::chrono::milliseconds> stopBy(SpawnedProcess& process, int signal) {
     const Clock::time_point sent = Clock::now();
     process.sendSignal(signal);
     ProcessResult result = process.wait(kReadSeconds);
-    return {result, Clock::now() - sent};
+    return {result, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent)};
   }
 
   std::string storeBytes() const { return readFile(dir.file(kStoreFileName)); }
@@ -217,7 +217,7 @@ TEST_F(FollowTest, ANameThatNeverResolvesKeepsOneLookupThreadAcrossPolls) {
   EXPECT_EQ(process.output(), "Vantiro Radio <Connection Failed>\n");
   const auto [result, took] = stopBy(process, SIGTERM);
   EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_LT(took, kStopBound);
+  EXPECT_LT(took.count(), kStopBound.count());
 }
 
 TEST_F(FollowTest, AStopSignalDuringAWaitEndsItByThatSignalAtOnceWithTheStoreSaved) {
@@ -231,7 +231,7 @@ TEST_F(FollowTest, AStopSignalDuringAWaitEndsItByThatSignalAtOnceWithTheStoreSav
         << strsignal(signal);
     const auto [result, took] = stopBy(*process, signal);
     EXPECT_EQ(result.signal, signal) << strsignal(signal);
-    EXPECT_LT(took, kStopBound) << strsignal(signal);
+    EXPECT_LT(took.count(), kStopBound.count()) << strsignal(signal);
     EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs)) << strsignal(signal);
   }
 }
@@ -256,9 +256,37 @@ TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   const auto [result, took] = stopBy(*process, SIGTERM);
   release.set_value();
   EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_LT(took, kStopBound);
+  EXPECT_LT(took.count(), kStopBound.count());
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+}
+
+TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
+  // A history longer than a one-page pipe holds, all of it in the first block.
+  std::vector<PlaylistEntry> history;
+  for (int i = 0; i < 150; ++i) {
+    history.emplace_back("t" + std::to_string(i), "An Artist of Some Length",
+                         "A Title Long Enough to Fill a Line");
+  }
+  writeFile(dir.file(kStoreFileName), recordsOf(history));
+  StationSimulator station({kStationPages});
+  ProcessOptions options;
+  options.pipeCapacity = 4096;
+  SpawnedProcess process(
+      program, {"follow", "station", station.host(), "notitle", "showitems", "-1"}, options);
+  // The pipe is full: the rest of the block waits for room that never comes.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+  while (process.unread() < 4096 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(process.unread(), 4096);
+  const Clock::time_point sent = Clock::now();
+  process.sendSignal(SIGTERM);
+  const ProcessResult result = process.waitWithoutReading(kReadSeconds);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_LT(took.count(), kStopBound.count());
+  EXPECT_NE(storeBytes(), recordsOf(history)) << "the poll's songs were not saved";
 }
 
 TEST_F(FollowTest, AReaderThatLeavesEndsItByBrokenPipeAfterTheSave) {

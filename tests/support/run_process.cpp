@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program,
                                const ProcessOptions& options) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.pipeCapacity > 0) ::fcntl(pipeFds[0], F_SETPIPE_SZ, options.pipeCapacity);
   try {
     child_ = startChild(program, arguments, options, pipeFds[1]);
   } catch (...) {
@@ -118,6 +120,11 @@ SpawnedProcess::SpawnedProcess(const std::string& program,
   }
   ::close(pipeFds[1]);
   reader_ = pipeFds[0];
+}
+
+int SpawnedProcess::unread() const {
+  int count = 0;
+  return reader_ >= 0 && ::ioctl(reader_, FIONREAD, &count) == 0 ? count : 0;
 }
 
 SpawnedProcess::~SpawnedProcess() {
@@ -169,6 +176,14 @@ ProcessResult SpawnedProcess::wait(double timeoutSeconds) {
   const TimePoint deadline = deadlineAfter(timeoutSeconds);
   while (readSome(deadline)) {
   }
+  return reap(deadline);
+}
+
+ProcessResult SpawnedProcess::waitWithoutReading(double timeoutSeconds) {
+  return reap(deadlineAfter(timeoutSeconds));
+}
+
+ProcessResult SpawnedProcess::reap(std::chrono::steady_clock::time_point deadline) {
   ProcessResult result;
   reapChild(child_, deadline, result);
   child_ = -1;

@@ -23,6 +23,9 @@ struct ProcessOptions {
   // "/dev/full", or with `outputReaderGone` a pipe whose reader has already left.
   std::string outputFile;
   bool outputReaderGone = false;
+  // The capacity of a captured output pipe, in bytes (the system rounds it up
+  // to a page); 0: the system's own.
+  int pipeCapacity = 0;
   // The child's LC_ALL: the C locale pins the bytes a run prints unless a
   // test sets another.
   std::string locale = "C";
@@ -50,6 +53,8 @@ class SpawnedProcess {
   const std::string& readLines(std::size_t lines, double timeoutSeconds);
   // Everything read so far.
   const std::string& output() const { return output_; }
+  // The bytes the child wrote that wait in the pipe, not read yet.
+  int unread() const;
   // Stops reading: the child's next write finds no reader.
   void closeOutput();
   void sendSignal(int signal) const;
@@ -57,10 +62,15 @@ class SpawnedProcess {
   // Reads to the end of the output and waits for the child within
   // `timeoutSeconds`, killing it then.
   ProcessResult wait(double timeoutSeconds);
+  // The same without reading: what the child still writes stays in the pipe.
+  ProcessResult waitWithoutReading(double timeoutSeconds);
 
  private:
   // Reads what arrives before `deadline`; false at the deadline or the end.
   bool readSome(std::chrono::steady_clock::time_point deadline);
+  // Waits for the child until `deadline`, killing it then; the output is what
+  // was read.
+  ProcessResult reap(std::chrono::steady_clock::time_point deadline);
 
   int child_ = -1;
   int reader_ = -1;
