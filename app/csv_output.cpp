@@ -7,8 +7,9 @@ namespace {
 
 constexpr const char* kCsvHeader = "time,artist,title\r\n";
 constexpr const char* kCsvLineEnd = "\r\n";
-// A record keeps the song's bytes as they are; quoting holds its line ends.
-constexpr ControlCharacters kQuoted = ControlCharacters::kept;
+// A record is read on terminals too: no control character of a song reaches
+// one, and each record stays on its line.
+constexpr ControlCharacters kShown = ControlCharacters::replaced;
 
 void printRecord(std::ostream& out, const std::string& time, const std::string& artist,
                  const std::string& title) {
@@ -39,15 +40,15 @@ std::string csvField(const std::string& utf8) {
 void printCsvReport(std::ostream& out, const ScrapeReport&, const PlaylistStore& store) {
   out << kCsvHeader << std::flush;
   forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
-    printRecord(out, utf8Text(entry.time, kQuoted), convertTextUtf8(entry.artist, kQuoted),
-                convertTextUtf8(entry.title, kQuoted));
+    printRecord(out, utf8Text(entry.time, kShown), convertTextUtf8(entry.artist, kShown),
+                convertTextUtf8(entry.title, kShown));
   });
 }
 
 void listEntriesCsv(std::ostream& out, const PlaylistStore& store) {
   out << kCsvHeader << std::flush;
   for (const PlaylistEntry& entry : store.entries()) {
-    printRecord(out, utf8Text(entry.time, kQuoted), utf8Text(entry.artist, kQuoted),
-                utf8Text(entry.title, kQuoted));
+    printRecord(out, utf8Text(entry.time, kShown), utf8Text(entry.artist, kShown),
+                utf8Text(entry.title, kShown));
   }
 }

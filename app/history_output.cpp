@@ -11,8 +11,10 @@
 namespace {
 
 constexpr const char* kCsvLineEnd = "\r\n";
-// JSON escapes a control character and a CSV field's quotes hold it.
+// JSON escapes a control character; CSV, read on terminals too, shows it as
+// U+FFFD, as the text forms do.
 constexpr ControlCharacters kEscaped = ControlCharacters::kept;
+constexpr ControlCharacters kCsvShown = ControlCharacters::replaced;
 constexpr std::int64_t kSecondsPerMinute = 60;
 constexpr std::int64_t kMinutesPerHour = 60;
 
@@ -133,17 +135,17 @@ void printHistoryCsv(std::ostream& out, const std::vector<HistoryItem>& items) {
     if (!item.play) continue;
     const HistoryPlay& play = *item.play;
     printCsvLine(out, {play.start ? localIsoText(*play.start) : std::string(),
-                       utf8Text(play.timeCell, kEscaped), convertTextUtf8(play.artist, kEscaped),
-                       convertTextUtf8(play.title, kEscaped),
-                       play.show ? utf8Text(*play.show, kEscaped) : ""});
+                       utf8Text(play.timeCell, kCsvShown), convertTextUtf8(play.artist, kCsvShown),
+                       convertTextUtf8(play.title, kCsvShown),
+                       play.show ? utf8Text(*play.show, kCsvShown) : ""});
   }
 }
 
 void printSongCountsCsv(std::ostream& out, const std::vector<SongCount>& counts) {
   printCsvLine(out, {"count", "artist", "title", "last_start"});
   for (const SongCount& count : counts) {
-    printCsvLine(out, {std::to_string(count.count), convertTextUtf8(count.artist, kEscaped),
-                       convertTextUtf8(count.title, kEscaped),
+    printCsvLine(out, {std::to_string(count.count), convertTextUtf8(count.artist, kCsvShown),
+                       convertTextUtf8(count.title, kCsvShown),
                        count.lastStart ? localIsoText(*count.lastStart) : std::string()});
   }
 }

@@ -85,6 +85,27 @@ TEST_F(HistoryOutputTest, EachFormPrintsThePlaysAndWhereNoRunWatched) {
   for (const PrintCase& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
+TEST_F(HistoryOutputTest, CsvShowsNoControlCharacterOfASong) {
+  HistoryPlay play;
+  play.timeCell = "Mo\x1B[2J 08:15";
+  play.artist = "A&#27;]52;c;eA&#7;";
+  play.title = "Line&#10;Two\x9D";
+  play.show = "Show\r";
+  const std::vector<SongCount> counts = {{2, play.artist, play.title, std::nullopt}};
+  const PrintCase cases[] = {
+      {"plays", printed([&](std::ostream& out) {
+         printHistoryCsv(out, {{play, std::nullopt}});
+       }),
+       "start,time,artist,title,show\r\n"
+       ",Mo\xEF\xBF\xBD[2J 08:15,a\xEF\xBF\xBD]52;c;ea\xEF\xBF\xBD,line\xEF\xBF\xBDtwo"
+       "\xEF\xBF\xBD,Show\xEF\xBF\xBD\r\n"},
+      {"top", printed([&](std::ostream& out) { printSongCountsCsv(out, counts); }),
+       "count,artist,title,last_start\r\n"
+       "2,a\xEF\xBF\xBD]52;c;ea\xEF\xBF\xBD,line\xEF\xBF\xBDtwo\xEF\xBF\xBD,\r\n"},
+  };
+  for (const PrintCase& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
 TEST_F(HistoryOutputTest, SongCountsInEachForm) {
   const std::vector<SongCount> counts = {{12, "Die Lichtmaschine", "Nachtfalter", kMorning},
                                          {1, "A", "B", std::nullopt}};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/state_directory.h"
+
 namespace {
 
 // Each entry brings a file from the version before it to its own; entry i
@@ -49,6 +51,9 @@ enum Slot {
   kInsertGap,
   kGapsAmong,
 };
+
+// SQLite's WAL beside the database: its name and this suffix.
+constexpr const char* kWalSuffix = "-wal";
 
 // The trigram index finds only substrings of three characters or more.
 constexpr std::size_t kTrigramCharacters = 3;
@@ -154,6 +159,35 @@ std::int64_t limitOf(const HistoryFilter& filter) {
   return filter.newest ? static_cast<std::int64_t>(*filter.newest) : -1;
 }
 
+// Whether this process may write the file; opening alone touches nothing
+// beside it.
+bool writableByThisProcess(const std::string& path) {
+  sqlite3* probe = nullptr;
+  const bool writable =
+      sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_db_readonly(probe, "main") == 0;
+  sqlite3_close_v2(probe);
+  return writable;
+}
+
+// The file as an SQLite URI that reads it as it lies, without the WAL and
+// its index beside it; '%', '?' and '#' of the path written as escapes.
+std::string asItLiesUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%') {
+      uri += "%25";
+    } else if (c == '?') {
+      uri += "%3f";
+    } else if (c == '#') {
+      uri += "%23";
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 PlaySource playsOf(const std::vector<HistoryPlay>& plays) {
@@ -169,9 +203,17 @@ bool operator==(const HistoryPlay& a, const HistoryPlay& b) {
 
 HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
                                  std::chrono::milliseconds wait) {
-  const int flags =
-      access == Access::write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  // Reading a file this process may not write would leave a WAL and its
+  // index beside it, as read-only as the file, and no run could write the
+  // history once the file is writable again. With no WAL beside it, the file
+  // holds every play, and is read as it lies.
+  const bool asItLies =
+      access == Access::read && !writableByThisProcess(path) && !entryExists(path + kWalSuffix);
+  const int flags = (access == Access::write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                             : SQLITE_OPEN_READONLY) |
+                    (asItLies ? SQLITE_OPEN_URI : 0);
+  const std::string name = asItLies ? asItLiesUri(path) : path;
+  if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     fail();
     return;
   }

@@ -213,6 +213,16 @@ TEST_F(HistoryFaultTest, AReadOnlyHistoryIsLeftAsItWasAndItsSongsWaitForTheNextR
                                 [this] { ::chmod(databasePath().c_str(), 0644); }});
 }
 
+TEST_F(HistoryFaultTest, AHistoryReadWhileReadOnlyIsWrittenAgainOnceWritable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes a file without write permission";
+  expectSongsWaitForTheNextRun({"a read-only file that was read",
+                                [this] {
+                                  ::chmod(databasePath().c_str(), 0444);
+                                  EXPECT_EQ(history(), line(kA) + line(kB) + line(kC));
+                                },
+                                [this] { ::chmod(databasePath().c_str(), 0644); }});
+}
+
 TEST_F(HistoryFaultTest, ACorruptHistoryIsNeverReplacedAndStrictSaysSo) {
   const std::string garbage(8192, 'x');
   writeFile(databasePath(), garbage);

@@ -78,7 +78,7 @@ TEST_F(OutputFormsTest, EveryFormPrintsItsBytes) {
        "\"class\": \"ok\", \"alt\": \"ok\"}\n"},
       {{"csv", "showitems", "2"},
        "time,artist,title\r\n07:30,\"kid \"\"q\"\"\",tom & jerry's <theme>\r\n"
-       "07:26,zo\xC3\xAB\x1B[31m,\xE6\x9D\xB1\xE4\xBA\xAC nights\r\n"},
+       "07:26,zo\xC3\xAB\xEF\xBF\xBD[31m,\xE6\x9D\xB1\xE4\xBA\xAC nights\r\n"},
       {{"utf8", "notitle", "showitems", "1"}, "07:30  kid \"q\" -- tom & jerry's <theme>"},
       {{"utf8", "showitems", "0"}, "Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\n"},
       {{"waybar", "showitems", "0"},
@@ -130,8 +130,9 @@ TEST_F(OutputFormsTest, EveryFormPrintsItsBytes) {
        "\"title\": \"\xE6\x9D\xB1\xE4\xBA\xAC Nights\"}, {\"time\": \"07:30\", \"artist\": "
        "\"Kid \\\\\\\"Q\\\\\\\"\", \"title\": \"Tom & Jerry\\\\'s <Theme>\"}]\n"},
       {{"csv", "list"},
-       "time,artist,title\r\n07:22,Bjo\xCC\x88rk,Caf\xC3\xA9 J\xC3\xB6rg\r\n07:26,Zo\xC3\xAB\x1B"
-       "[31m,\xE6\x9D\xB1\xE4\xBA\xAC Nights\r\n07:30,\"Kid \\\"\"Q\\\"\"\",Tom & Jerry\\'s "
+       "time,artist,title\r\n07:22,Bjo\xCC\x88rk,Caf\xC3\xA9 J\xC3\xB6rg\r\n07:26,Zo\xC3\xAB"
+       "\xEF\xBF\xBD[31m,\xE6\x9D\xB1\xE4\xBA\xAC Nights\r\n07:30,\"Kid \\\"\"Q\\\"\"\",Tom & "
+       "Jerry\\'s "
        "<Theme>\r\n"},
       {{"waybar", "list"},
        "{\"text\": \"07:30 ** Kid \\\\&quot;Q\\\\&quot; ** Tom &amp; Jerry\\\\&#39;s "
