@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
@@ -259,6 +260,25 @@ TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   EXPECT_LT(took.count(), kStopBound.count());
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+}
+
+TEST_F(FollowTest, AStopSignalWhileTheStoreIsLockedElsewhereLeavesTheSongsBesideItAtOnce) {
+  StationSimulator station({kStationPages});
+  const FileLock heldElsewhere(dir.file(kStoreFileName), std::chrono::milliseconds(0));
+  ASSERT_TRUE(heldElsewhere.held());
+  const auto process = follow(station.host());
+  // Both pages asked for: the poll's save waits for the lock, or is about to.
+  ASSERT_TRUE(waitForRequests(station, 2, kReadSeconds));
+  const auto [result, took] = stopBy(*process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_LT(took.count(), kStopBound.count());
+  std::string pending;
+  for (const std::string& name : listDirectory(dir.path())) {
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0) {
+      pending += readFile(dir.file(name));
+    }
+  }
+  EXPECT_EQ(pending, recordsOf(kPlaylistSongs)) << "the poll's songs wait beside the store";
 }
 
 TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
