@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/file_lock.h"
+#include "store/history_database.h"
+#include "store/history_recording.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
@@ -279,6 +281,21 @@ TEST_F(FollowTest, AStopSignalWhileTheStoreIsLockedElsewhereLeavesTheSongsBeside
     }
   }
   EXPECT_EQ(pending, recordsOf(kPlaylistSongs)) << "the poll's songs wait beside the store";
+}
+
+TEST_F(FollowTest, AStopSignalWhileTheHistoryIsLockedElsewhereLeavesItsSongsPendingAtOnce) {
+  StationSimulator station({kStationPages});
+  HistoryDatabase holder(historyDatabasePath(dir.path()), HistoryDatabase::Access::write,
+                         kHistoryWait);
+  ASSERT_TRUE(holder.begin());
+  const auto process = follow(station.host());
+  // Both pages asked for: the poll's history waits for the lock, or is about to.
+  ASSERT_TRUE(waitForRequests(station, 2, kReadSeconds));
+  const auto [result, took] = stopBy(*process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_LT(took.count(), kStopBound.count());
+  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  EXPECT_TRUE(historyPending(dir.path())) << "the poll's plays wait for the next run";
 }
 
 TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
