@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -264,38 +265,61 @@ TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 }
 
-TEST_F(FollowTest, AStopSignalWhileTheStoreIsLockedElsewhereLeavesTheSongsBesideItAtOnce) {
-  StationSimulator station({kStationPages});
-  const FileLock heldElsewhere(dir.file(kStoreFileName), std::chrono::milliseconds(0));
-  ASSERT_TRUE(heldElsewhere.held());
-  const auto process = follow(station.host());
-  // Both pages asked for: the poll's save waits for the lock, or is about to.
-  ASSERT_TRUE(waitForRequests(station, 2, kReadSeconds));
-  const auto [result, took] = stopBy(*process, SIGTERM);
-  EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_LT(took.count(), kStopBound.count());
+// The bytes of the pending files beside the store in `directory`.
+std::string storePendingIn(const TempDir& directory) {
   std::string pending;
-  for (const std::string& name : listDirectory(dir.path())) {
-    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0) {
-      pending += readFile(dir.file(name));
+  for (const std::string& name : listDirectory(directory.path())) {
+    if (name.rfind(std::string(kStoreFileName) + ".", 0) == 0 && name.size() > 8 &&
+        name.compare(name.size() - 8, 8, ".pending") == 0) {
+      pending += readFile(directory.file(name));
     }
   }
-  EXPECT_EQ(pending, recordsOf(kPlaylistSongs)) << "the poll's songs wait beside the store";
+  return pending;
 }
 
-TEST_F(FollowTest, AStopSignalWhileTheHistoryIsLockedElsewhereLeavesItsSongsPendingAtOnce) {
+TEST_F(FollowTest, AStopSignalWhileAFileIsLockedElsewhereEndsItAtOnceWithTheSongsPending) {
   StationSimulator station({kStationPages});
-  HistoryDatabase holder(historyDatabasePath(dir.path()), HistoryDatabase::Access::write,
-                         kHistoryWait);
-  ASSERT_TRUE(holder.begin());
-  const auto process = follow(station.host());
-  // Both pages asked for: the poll's history waits for the lock, or is about to.
-  ASSERT_TRUE(waitForRequests(station, 2, kReadSeconds));
-  const auto [result, took] = stopBy(*process, SIGTERM);
-  EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_LT(took.count(), kStopBound.count());
-  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_TRUE(historyPending(dir.path())) << "the poll's plays wait for the next run";
+  const struct Case {
+    const char* name;
+    // Takes the lock in `directory` and holds it until the result goes.
+    std::function<std::shared_ptr<void>(const TempDir& directory)> hold;
+    std::string store;
+    std::string storePending;
+    bool historyPending;
+  } cases[] = {
+      {"the store",
+       [](const TempDir& directory) {
+         auto lock = std::make_shared<FileLock>(directory.file(kStoreFileName),
+                                                std::chrono::milliseconds(0));
+         return lock->held() ? std::shared_ptr<void>(lock) : nullptr;
+       },
+       "", recordsOf(kPlaylistSongs), false},
+      {"the history",
+       [](const TempDir& directory) {
+         auto holder = std::make_shared<HistoryDatabase>(
+             historyDatabasePath(directory.path()), HistoryDatabase::Access::write, kHistoryWait);
+         return holder->begin() ? std::shared_ptr<void>(holder) : nullptr;
+       },
+       recordsOf(kPlaylistSongs), "", true},
+  };
+  for (const Case& c : cases) {
+    TempDir own;
+    const std::shared_ptr<void> held = c.hold(own);
+    ASSERT_NE(held, nullptr) << c.name;
+    const std::size_t before = station.requests().size();
+    SpawnedProcess process(installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, own.path()),
+                           {"follow", "station", station.host()});
+    // Both pages asked for: the poll waits for the lock, or is about to.
+    ASSERT_TRUE(waitForRequests(station, before + 2, kReadSeconds)) << c.name;
+    const auto [result, took] = stopBy(process, SIGTERM);
+    EXPECT_EQ(result.signal, SIGTERM) << c.name;
+    EXPECT_LT(took.count(), kStopBound.count()) << c.name;
+    const std::string store =
+        fileExists(own.file(kStoreFileName)) ? readFile(own.file(kStoreFileName)) : "";
+    EXPECT_EQ(store, c.store) << c.name;
+    EXPECT_EQ(storePendingIn(own), c.storePending) << c.name;
+    EXPECT_EQ(historyPending(own.path()), c.historyPending) << c.name;
+  }
 }
 
 TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
