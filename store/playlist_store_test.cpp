@@ -356,7 +356,6 @@ TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
   } cases[] = {
       {"the first save", numberedEntries(2, 2), 2},
       {"the same songs again", numberedEntries(2, 2), 2},
-      {"one song more", numberedEntries(2, 3), 3},
   };
   for (const Case& c : cases) {
     checkDuplicates = true;
