@@ -7,18 +7,21 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/stop_signals.h"
+
 namespace {
 
 // How often a lock held by another run is tried again.
 constexpr std::chrono::milliseconds kLockRetryInterval{20};
 constexpr mode_t kLockFileMode = 0666;
 
-// Takes the lock on `fd` by `deadline`; true when it was got.
+// Takes the lock on `fd` by `deadline`; true when it was got. A stop request
+// ends the wait too: the save then leaves its songs beside the store at once.
 bool lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline || stopSignal() != 0) return false;
     std::this_thread::sleep_for(kLockRetryInterval);
   }
 }

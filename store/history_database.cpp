@@ -4,10 +4,25 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
+
+#include "platform/stop_signals.h"
 
 #include "platform/state_directory.h"
 
 namespace {
+
+// How often a database locked by another connection is tried again.
+constexpr std::chrono::milliseconds kBusyRetryInterval{10};
+
+// Waits for another connection's lock up to the wait in `context`, and not
+// at all once a stop was requested, so that a long-lived run ends at once.
+int waitWhileBusy(void* context, int attempts) {
+  const auto wait = *static_cast<const std::chrono::milliseconds*>(context);
+  if (stopSignal() != 0 || kBusyRetryInterval * attempts >= wait) return 0;
+  std::this_thread::sleep_for(kBusyRetryInterval);
+  return 1;
+}
 
 // Each entry brings a file from the version before it to its own; entry i
 // makes version i + 1.
@@ -224,7 +239,8 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     return;
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
+  busyWait_ = wait;
+  sqlite3_busy_handler(db_, waitWhileBusy, &busyWait_);
   if (!execute("PRAGMA foreign_keys = ON")) return;
   if (access == Access::write && !execute("PRAGMA journal_mode = WAL")) return;
 }

@@ -141,6 +141,7 @@ class HistoryDatabase {
   void fail();
 
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds busyWait_{0};  // read by the busy handler
   static constexpr int kStatementSlots = 8;
   sqlite3_stmt* statements_[kStatementSlots] = {};
 };

@@ -167,8 +167,14 @@ SaveOutcome PlaylistStore::saveUnderLock() {
 
 SaveOutcome PlaylistStore::leavePending() const {
   if (addedStart() == records_.size()) return SaveOutcome::unchanged;
-  return writeSideFile(place_, kPendingSuffix, records_.substr(addedStart())) ? SaveOutcome::pending
-                                                                              : SaveOutcome::failed;
+  const std::string added = records_.substr(addedStart());
+  // Songs that a file of this user already holds are not left again: a
+  // process that polls an unchanged page while the store stays locked then
+  // leaves one file per change of the page, not one per poll.
+  for (const SideFile& file : readSideFiles(place_, kPendingSuffix)) {
+    if (file.identity.ownedByThisProcess && file.bytes == added) return SaveOutcome::pending;
+  }
+  return writeSideFile(place_, kPendingSuffix, added) ? SaveOutcome::pending : SaveOutcome::failed;
 }
 
 std::size_t PlaylistStore::addedStart() const {

@@ -344,6 +344,29 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
 }
 
+TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
+  const std::vector<PlaylistEntry> stored = numberedEntries(0, 2);
+  writeFile(storePath(), recordsOf(stored));
+  const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(heldElsewhere.held());
+  const struct Case {
+    const char* name;
+    std::vector<PlaylistEntry> added;
+    std::size_t files;
+  } cases[] = {
+      {"the first save", numberedEntries(2, 2), 2},
+      {"the same songs again", numberedEntries(2, 2), 2},
+  };
+  for (const Case& c : cases) {
+    checkDuplicates = true;
+    PlaylistStore store(dir.path());
+    for (const PlaylistEntry& entry : c.added) store.add(entry.time, entry.artist, entry.title);
+    EXPECT_EQ(store.save(), SaveOutcome::pending) << c.name;
+    EXPECT_EQ(listDirectory(dir.path()).size(), c.files) << c.name;
+  }
+  EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
+}
+
 TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRecord) {
   const std::string old = recordsOf(numberedEntries(0, 100));
   // Each case fails before the 38 bytes of the two new records are all written.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_lock.h"
+#include "store/history_database.h"
+#include "store/history_recording.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
@@ -259,6 +263,63 @@ TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   EXPECT_LT(took.count(), kStopBound.count());
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+}
+
+// The bytes of the pending files beside the store in `directory`.
+std::string storePendingIn(const TempDir& directory) {
+  std::string pending;
+  for (const std::string& name : listDirectory(directory.path())) {
+    if (name.rfind(std::string(kStoreFileName) + ".", 0) == 0 && name.size() > 8 &&
+        name.compare(name.size() - 8, 8, ".pending") == 0) {
+      pending += readFile(directory.file(name));
+    }
+  }
+  return pending;
+}
+
+TEST_F(FollowTest, AStopSignalWhileAFileIsLockedElsewhereEndsItAtOnceWithTheSongsPending) {
+  StationSimulator station({kStationPages});
+  const struct Case {
+    const char* name;
+    // Takes the lock in `directory` and holds it until the result goes.
+    std::function<std::shared_ptr<void>(const TempDir& directory)> hold;
+    std::string store;
+    std::string storePending;
+    bool historyPending;
+  } cases[] = {
+      {"the store",
+       [](const TempDir& directory) {
+         auto lock = std::make_shared<FileLock>(directory.file(kStoreFileName),
+                                                std::chrono::milliseconds(0));
+         return lock->held() ? std::shared_ptr<void>(lock) : nullptr;
+       },
+       "", recordsOf(kPlaylistSongs), false},
+      {"the history",
+       [](const TempDir& directory) {
+         auto holder = std::make_shared<HistoryDatabase>(
+             historyDatabasePath(directory.path()), HistoryDatabase::Access::write, kHistoryWait);
+         return holder->begin() ? std::shared_ptr<void>(holder) : nullptr;
+       },
+       recordsOf(kPlaylistSongs), "", true},
+  };
+  for (const Case& c : cases) {
+    TempDir own;
+    const std::shared_ptr<void> held = c.hold(own);
+    ASSERT_NE(held, nullptr) << c.name;
+    const std::size_t before = station.requests().size();
+    SpawnedProcess process(installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, own.path()),
+                           {"follow", "station", station.host()});
+    // Both pages asked for: the poll waits for the lock, or is about to.
+    ASSERT_TRUE(waitForRequests(station, before + 2, kReadSeconds)) << c.name;
+    const auto [result, took] = stopBy(process, SIGTERM);
+    EXPECT_EQ(result.signal, SIGTERM) << c.name;
+    EXPECT_LT(took.count(), kStopBound.count()) << c.name;
+    const std::string store =
+        fileExists(own.file(kStoreFileName)) ? readFile(own.file(kStoreFileName)) : "";
+    EXPECT_EQ(store, c.store) << c.name;
+    EXPECT_EQ(storePendingIn(own), c.storePending) << c.name;
+    EXPECT_EQ(historyPending(own.path()), c.historyPending) << c.name;
+  }
 }
 
 TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
