@@ -6,9 +6,8 @@
 #include <limits>
 #include <thread>
 
-#include "platform/stop_signals.h"
-
 #include "platform/state_directory.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
