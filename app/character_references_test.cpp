@@ -120,6 +120,7 @@ unsigned long iconvCodePoint(unsigned byte) {
 
 TEST(CharacterReferences, EveryHighByteAndItsNumericReferenceGiveItsCharacter) {
   if (std::system("iconv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no iconv";
+  int checked = 0;
   for (unsigned byte = 0x80; byte < 0x100; ++byte) {
     const unsigned long point = iconvCodePoint(byte);
     if (point == 0) continue;
@@ -131,7 +132,47 @@ TEST(CharacterReferences, EveryHighByteAndItsNumericReferenceGiveItsCharacter) {
     EXPECT_EQ(decodedUtf8(decimal), want) << decimal;
     EXPECT_EQ(decodedUtf8(hexadecimal), want) << hexadecimal;
     EXPECT_EQ(decodedUtf8(std::string(1, static_cast<char>(byte))), want) << byte;
+    ++checked;
   }
+  EXPECT_EQ(checked, 123) << "Windows-1252 assigns all but five of 0x80-0xFF";
+}
+
+// HTML 4's names as Python's standard library lists them (html.entities), each
+// with its character's code point in the HTML list (which moved "lang" and
+// "rang") and its Windows-1252 byte in hex, or "-" when Windows-1252 lacks the
+// character: an account of the names that does not come from this program. Those Windows-1252 has
+// give the character of that byte, as they always did; the others now give their own character too.
+TEST(CharacterReferences, EveryHtml4NameDecodesToItsCharacterWhetherWindows1252HasItOrNot) {
+  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::optional<std::string> names = shellOutput(
+      "python3 -c 'import html.entities as e\n"
+      "for n in sorted(e.name2codepoint):\n"
+      "    c = e.html5[n + \";\"]\n"
+      "    try: print(n, \"%x\" % ord(c), c.encode(\"cp1252\").hex())\n"
+      "    except UnicodeEncodeError: print(n, \"%x\" % ord(c), \"-\")'");
+  ASSERT_TRUE(names.has_value());
+  std::istringstream lines(*names);
+  std::string name;
+  std::string point;
+  std::string byte;
+  int decoded = 0;
+  int kept = 0;
+  while (lines >> name >> point >> byte) {
+    const std::string reference = "&" + name + ";";
+    const std::string want =
+        utf8Of(std::u32string(1, static_cast<char32_t>(std::stoul(point, nullptr, 16))));
+    EXPECT_EQ(decodedUtf8(reference), want) << reference;
+    if (byte == "-") {
+      ++kept;
+    } else {
+      EXPECT_EQ(decodedUtf8(std::string(1, static_cast<char>(std::stoul(byte, nullptr, 16)))), want)
+          << reference;
+      ++decoded;
+    }
+  }
+  // HTML 4 has 252 names; 125 of their characters are in Windows-1252.
+  EXPECT_EQ(decoded, 125);
+  EXPECT_EQ(kept, 127);
 }
 
 // Every name of the HTML list as Python's standard library holds it
@@ -146,6 +187,7 @@ TEST(CharacterReferences, EveryNameOfTheHtmlListDecodesToItsCharacters) {
   std::istringstream lines(*names);
   std::string name;
   std::string points;
+  int withSemicolon = 0;
   while (lines >> name >> points) {
     const std::string reference = "&" + name;
     // A name without its ";" is never a reference here.
@@ -159,7 +201,9 @@ TEST(CharacterReferences, EveryNameOfTheHtmlListDecodesToItsCharacters) {
       want.push_back(static_cast<char32_t>(std::stoul(point, nullptr, 16)));
     }
     EXPECT_EQ(decodedUtf8(reference), utf8Of(want)) << reference;
+    ++withSemicolon;
   }
+  EXPECT_EQ(withSemicolon, 2125) << "the HTML list names 2125 references with their \";\"";
 }
 
 }  // namespace
