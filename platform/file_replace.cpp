@@ -340,7 +340,7 @@ std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix) 
   if (!place.isOpen()) return files;
   for (const std::string& name : sideFileNames(place, suffix)) {
     FileRead read = readFileAt(place.directory(), name);
-    if (read.outcome == FileReadOutcome::whole) {
+    if (read.outcome == FileReadOutcome::whole && read.identity.ownedByThisProcess) {
       files.push_back({name, read.identity, std::move(read.bytes)});
     }
   }

@@ -63,8 +63,9 @@ struct SideFile {
   std::string bytes;
 };
 
-// The side files with `suffix` that can be read whole, in name order. Needs
-// a directory that can be read; none otherwise.
+// The side files with `suffix` that this process's user owns and that can be
+// read whole, in name order: another user's could hold anything, so none is
+// ever taken in. Needs a directory that can be read; none otherwise.
 std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix);
 
 // Removes the side file, if its name still stands for the file read.

@@ -35,12 +35,7 @@ std::optional<std::int64_t> decimalOf(std::string_view text) {
 bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
   HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
   if (!database.begin()) return false;
-  std::vector<SideFile> pendingFiles = readSideFiles(place, kPendingSuffix);
-  // Only this user's own files: another's could put anything in its history.
-  pendingFiles.erase(
-      std::remove_if(pendingFiles.begin(), pendingFiles.end(),
-                     [](const SideFile& file) { return !file.identity.ownedByThisProcess; }),
-      pendingFiles.end());
+  const std::vector<SideFile> pendingFiles = readSideFiles(place, kPendingSuffix);
   std::vector<std::vector<HistoryPlay>> runs;
   for (const SideFile& file : pendingFiles) {
     for (std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes))
@@ -81,7 +76,6 @@ std::vector<std::string> playKeys(const PlaySource& plays) {
 bool pendingAlready(const FilePlace& place, const PlaySource& plays) {
   const std::vector<std::string> keys = playKeys(plays);
   for (const SideFile& file : readSideFiles(place, kPendingSuffix)) {
-    if (!file.identity.ownedByThisProcess) continue;
     for (const std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes)) {
       if (playKeys(playsOf(run)) == keys) return true;
     }

@@ -1,6 +1,5 @@
 #include "store/playlist_store.h"
 
-#include <algorithm>
 #include <new>
 #include <string_view>
 #include <unordered_set>
@@ -144,11 +143,7 @@ SaveOutcome PlaylistStore::saveUnderLock() {
       !current.identity.ownedByThisProcess) {
     return leavePending();
   }
-  std::vector<SideFile> pendingFiles = readSideFiles(place_, kPendingSuffix);
-  pendingFiles.erase(
-      std::remove_if(pendingFiles.begin(), pendingFiles.end(),
-                     [](const SideFile& file) { return !file.identity.ownedByThisProcess; }),
-      pendingFiles.end());
+  const std::vector<SideFile> pendingFiles = readSideFiles(place_, kPendingSuffix);
   std::vector<std::string_view> pending;
   for (const SideFile& file : pendingFiles) pending.push_back(file.bytes);
 
@@ -172,7 +167,7 @@ SaveOutcome PlaylistStore::leavePending() const {
   // process that polls an unchanged page while the store stays locked then
   // leaves one file per change of the page, not one per poll.
   for (const SideFile& file : readSideFiles(place_, kPendingSuffix)) {
-    if (file.identity.ownedByThisProcess && file.bytes == added) return SaveOutcome::pending;
+    if (file.bytes == added) return SaveOutcome::pending;
   }
   return writeSideFile(place_, kPendingSuffix, added) ? SaveOutcome::pending : SaveOutcome::failed;
 }
