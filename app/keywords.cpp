@@ -41,14 +41,20 @@ bool isHostName(const std::string& host) {
   }
 }
 
+// The value of `text` when it is decimal digits alone, at most `maxDigits` of
+// them, without a sign or blanks; nothing otherwise.
+std::optional<unsigned long> digitsValue(const std::string& text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::stoul(text);
+}
+
 // Digits only, without a sign or blanks, and within `highest`.
 bool isDecimalUpTo(const std::string& text, unsigned long highest) {
-  if (text.empty() || text.size() > 5) return false;
-  for (const char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  const unsigned long value = std::stoul(text);
-  return value <= highest;
+  const std::optional<unsigned long> value = digitsValue(text, 5);
+  return value && *value <= highest;
 }
 
 bool isIpv4Address(const std::string& host) {
@@ -121,13 +127,9 @@ bool isLineWidth(const std::string& text) {
 }
 
 std::optional<std::uint32_t> followSecondsOf(const std::string& text) {
-  if (text.empty() || text.size() > kMaxFollowDigits) return std::nullopt;
-  for (const char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  const auto seconds = static_cast<std::uint32_t>(std::stoul(text));
-  if (seconds < kMinFollowSeconds) return std::nullopt;
-  return seconds;
+  const std::optional<unsigned long> seconds = digitsValue(text, kMaxFollowDigits);
+  if (!seconds || *seconds < kMinFollowSeconds) return std::nullopt;
+  return static_cast<std::uint32_t>(*seconds);
 }
 
 bool isStationHost(const std::string& text) {
