@@ -60,8 +60,11 @@ void addSongs(std::string_view block, PlaylistStore& store, PageSongs* songs) {
     const auto text = [&](const CellText& cell) {
       return textBetween(block, cell.begin, cell.end);
     };
-    store.add(text(time), text(artist), text(title));
-    if (songs) songs->add(text(time), text(artist), text(title), true);
+    const std::string timeText = text(time);
+    const std::string artistText = text(artist);
+    const std::string titleText = text(title);
+    store.add(timeText, artistText, titleText);
+    if (songs) songs->add(timeText, artistText, titleText, true);
   });
 }
 
