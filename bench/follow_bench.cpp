@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "app/follow.h"
-#include "app/output_forms.h"
-#include "app/output_settings.h"
+#include "output/output_forms.h"
+#include "output/output_settings.h"
 #include "platform/stop_signals.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "store/history_recording.h"
+#include "history/history_recording.h"
 #include "store/playlist_store.h"
 #include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
