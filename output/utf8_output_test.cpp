@@ -42,7 +42,7 @@ TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
       // Characters outside Windows-1252 by Unicode's simple case mapping;
       // references kept as written are text like any other.
       {2, "&#x263a; &alpha; &#x436; AT&T &bogus;", "\u263A \u0391 \u0416 AT&T &BOGUS;"},
-      {1, "&Alpha; &#x10400; &amp", "\u03B1 \U00010428 &amp"},
+      {1, "&Alpha; &#x10400; &amp", "\u03B1 \U00010428 &"},
       {2, "&#x1E9E; &#xDF;", "\u1E9E \u00DF"},
       // The backslash rule works on the text as read: a backslash written as a
       // reference is a backslash.

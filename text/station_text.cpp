@@ -20,7 +20,7 @@ char32_t convertCodePoint(char32_t point, std::int32_t mode) {
 void appendShown(std::string& result, char32_t point, std::int32_t mode,
                  ControlCharacters controls) {
   point = convertCodePoint(point, mode);
-  if (controls == ControlCharacters::replaced && isControlCharacter(point)) {
+  if (controls == ControlCharacters::replaced && isUnshowableCharacter(point)) {
     point = kReplacementCharacter;
   }
   appendUtf8(result, point);
@@ -53,7 +53,7 @@ bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (byte == '&') return false;
-    if (controls == ControlCharacters::replaced && isControlCharacter(ansiCodePoint(byte))) {
+    if (controls == ControlCharacters::replaced && isUnshowableCharacter(ansiCodePoint(byte))) {
       return false;
     }
   }

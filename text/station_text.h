@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// What becomes of a control character (isControlCharacter) that a page or the
-// store holds, raw or as a reference: kept for a form that escapes it, or
-// replaced by U+FFFD for a form a terminal or a status bar shows.
+// What becomes of a character that a shown line must not hold
+// (isUnshowableCharacter: controls, line separators, bidirectional controls,
+// noncharacters) when a page or the store holds it, raw or as a reference:
+// kept for a form that escapes it, or replaced by U+FFFD for a form a
+// terminal or a status bar shows.
 enum class ControlCharacters { kept, replaced };
 
 // One Windows-1252 byte in the case that `mode` (a convertMode: 0 keeps the

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 
-// An HTML named character reference: its name without "&" and ";", and the one
-// or two code points it stands for (second 0 when there is one).
+// An HTML named character reference: its name without "&" and ";", the one
+// or two code points it stands for (second 0 when there is one), and whether
+// the HTML parser takes it without its ";" too (the legacy names: "&amp").
 struct NamedReference {
   const char* name;
   char32_t first;
   char32_t second;
+  bool semicolonOptional;
 };
 
 // A character and its simple case mapping, where that differs from it.
@@ -34,9 +36,57 @@ extern const std::size_t kSimpleLowerCaseCount;
 extern const CaseMapping kSimpleUpperCase[];
 extern const std::size_t kSimpleUpperCaseCount;
 
-// Characters that take no column: nonspacing and enclosing marks, format characters.
+// The Grapheme_Cluster_Break values of Unicode's UAX #29; kOther for every
+// code point the data leaves out.
+enum class GraphemeBreak : unsigned char {
+  kOther,
+  kCR,
+  kLF,
+  kControl,
+  kExtend,
+  kZWJ,
+  kRegionalIndicator,
+  kPrepend,
+  kSpacingMark,
+  kL,
+  kV,
+  kT,
+  kLV,
+  kLVT,
+};
+
+struct GraphemeBreakRange {
+  char32_t first;
+  char32_t last;
+  GraphemeBreak value;
+};
+
+// A stretch of code points whose columnWidth differs from the C library's
+// wcwidth on purpose, and the number of its reason (listed in the table's
+// comment and in the generator).
+struct WidthDifference {
+  char32_t first;
+  char32_t last;
+  int reason;
+};
+
+// Characters that take no column: nonspacing and enclosing marks, format
+// characters, the Hangul medial and final jamo (as the C library counts them).
 extern const CodePointRange kZeroWidthRanges[];
 extern const std::size_t kZeroWidthRangesCount;
-// Characters that take two columns: East Asian wide and fullwidth.
+// Characters that take two columns: East Asian wide and fullwidth (and the
+// few the C library adds).
 extern const CodePointRange kWideRanges[];
 extern const std::size_t kWideRangesCount;
+
+// Extended_Pictographic and Emoji of Unicode's emoji data.
+extern const CodePointRange kExtendedPictographicRanges[];
+extern const std::size_t kExtendedPictographicRangesCount;
+extern const CodePointRange kEmojiRanges[];
+extern const std::size_t kEmojiRangesCount;
+
+extern const GraphemeBreakRange kGraphemeBreakRanges[];
+extern const std::size_t kGraphemeBreakRangesCount;
+
+extern const WidthDifference kWcwidthDifferences[];
+extern const std::size_t kWcwidthDifferencesCount;

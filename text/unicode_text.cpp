@@ -104,3 +104,37 @@ int columnWidth(char32_t point) {
 bool isControlCharacter(char32_t point) {
   return (point < 0x20 && point != '\t') || (point >= 0x7F && point <= 0x9F);
 }
+
+bool isUnshowableCharacter(char32_t point) {
+  if (point < 0x061C) return isControlCharacter(point);
+  switch (point) {
+    case 0x061C:  // Arabic letter mark
+    case 0x200E:  // left-to-right mark
+    case 0x200F:  // right-to-left mark
+    case 0x2028:  // line separator
+    case 0x2029:  // paragraph separator
+      return true;
+    default:
+      break;
+  }
+  // Embeddings and overrides, then the isolates.
+  if ((point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069)) return true;
+  // The noncharacters: U+FDD0-U+FDEF and the last two of every plane.
+  return (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFE) == 0xFFFE;
+}
+
+GraphemeBreak graphemeBreakOf(char32_t point) {
+  if (point >= 0x20 && point < 0x7F) return GraphemeBreak::kOther;
+  const GraphemeBreakRange* end = kGraphemeBreakRanges + kGraphemeBreakRangesCount;
+  const GraphemeBreakRange* found =
+      std::lower_bound(kGraphemeBreakRanges, end, point,
+                       [](const GraphemeBreakRange& r, char32_t p) { return r.last < p; });
+  return found != end && found->first <= point ? found->value : GraphemeBreak::kOther;
+}
+
+bool isExtendedPictographic(char32_t point) {
+  return point >= 0xA9 &&
+         inRanges(kExtendedPictographicRanges, kExtendedPictographicRangesCount, point);
+}
+
+bool isEmojiCharacter(char32_t point) { return inRanges(kEmojiRanges, kEmojiRangesCount, point); }
