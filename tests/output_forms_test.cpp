@@ -272,7 +272,10 @@ TEST_F(OutputFormsTest, TheLocaleChoosesUtf8OnlyWhenItsCharacterSetIsUtf8) {
       {"C.UTF-8", {"list"}, utf8},
       {"C.UTF-8", {"oem", "list"}, console},
       {"C.UTF-8", {"oem", "utf8", "list"}, utf8},
-      // A locale that is not installed is the C locale.
+      // A locale that is not installed: its name decides.
+      {"xx_XX.UTF-8", {"list"}, utf8},
+      {"xx_XX.utf8", {"list"}, utf8},
+      {"xx_XX.ISO-8859-1", {"list"}, console},
       {"xx_XX.UTF-8-not-installed", {"list"}, console},
   };
   for (const Case& c : cases) {
