@@ -19,10 +19,12 @@ std::string formatEntryUtf8(const PlaylistEntry& entry) {
 std::string formatListLineUtf8(const PlaylistEntry& entry) {
   constexpr ControlCharacters kShown = ControlCharacters::replaced;
   // Grown in place: a million list lines make no temporary joins.
-  std::string line = utf8Text(entry.time, kShown);
+  std::string line;
+  line.reserve(entry.time.size() + entry.artist.size() + entry.title.size() + 16);
+  appendUtf8Text(line, entry.time, kShown);
   line += " ** ";
-  line += utf8Text(entry.artist, kShown);
+  appendUtf8Text(line, entry.artist, kShown);
   line += " ** ";
-  line += utf8Text(entry.title, kShown);
+  appendUtf8Text(line, entry.title, kShown);
   return line;
 }

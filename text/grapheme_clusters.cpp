@@ -70,25 +70,15 @@ GraphemeCluster graphemeClusterAt(std::string_view text, std::size_t at) {
   GraphemeBreaker breaker;
   std::uint32_t columns = 0;
   bool emoji = false;
-  std::uint32_t regionalIndicators = 0;
   char32_t previous = 0;
   while (at < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    // Printable ASCII followed by more ASCII is a cluster of its own, one column
-    // wide: the common case needs no table.
-    if (lead >= 0x20 && lead < 0x7F && at == start &&
-        (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
-      return {1, 1};
-    }
     std::size_t length = 0;
     const char32_t point = codePointAt(text, at, length);
     if (breaker.breaksBefore(point)) break;
     columns = std::max(columns, static_cast<std::uint32_t>(columnWidth(point)));
     if (point == kEmojiPresentationSelector && isEmojiCharacter(previous)) emoji = true;
     if (breaker.joinedPictographs()) emoji = true;
-    if (graphemeBreakOf(point) == GraphemeBreak::kRegionalIndicator && ++regionalIndicators == 2) {
-      emoji = true;
-    }
+    if (breaker.regionalIndicators() == 2) emoji = true;
     previous = point;
     at += length;
   }

@@ -16,6 +16,8 @@ class GraphemeBreaker {
   bool breaksBefore(char32_t point);
   // Whether the last code point fed joined an emoji ZWJ sequence (GB11).
   bool joinedPictographs() const { return joinedPictographs_; }
+  // The regional indicators in a row up to the last code point fed.
+  std::uint32_t regionalIndicators() const { return regionalIndicators_; }
 
  private:
   // Where an emoji ZWJ sequence stands: after a pictograph and its Extend

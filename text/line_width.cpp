@@ -28,23 +28,35 @@ std::size_t referenceLength(const std::string& line, std::size_t at) {
   return end + 1 - at;
 }
 
-// One piece that is never cut apart, and the columns it takes when it starts
-// at column `column`.
+// One piece that is never cut apart, and the columns it takes.
 struct Piece {
   std::size_t length;
   std::uint32_t columns;
 };
 
 // The console: a reference as written, or a byte.
-Piece consolePieceAt(const std::string& line, std::size_t at, std::uint32_t) {
+Piece consolePieceAt(const std::string& line, std::size_t at) {
   const std::size_t reference = referenceLength(line, at);
   if (reference != 0) return {reference, static_cast<std::uint32_t>(reference)};
   return {1, 1};
 }
 
 // UTF-8: a grapheme cluster; a tab reaches the next tab stop.
-Piece utf8PieceAt(const std::string& line, std::size_t at, std::uint32_t column) {
-  if (line[at] == '\t') return {1, kTabStop - column % kTabStop};
+inline Piece utf8PieceAt(const std::string& line, std::size_t at, std::uint32_t column) {
+  const unsigned char byte = static_cast<unsigned char>(line[at]);
+  const auto byteAt = [&line](std::size_t i) {
+    return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+  };
+  // The common case needs no table: a character below U+0300 is a cluster of
+  // one column of its own unless a mark or a joiner follows it, and those all
+  // begin with a byte from 0xCC on.
+  constexpr unsigned char kFirstJoiningLead = 0xCC;
+  if (byte >= 0x20 && byte < 0x7F && byteAt(at + 1) < kFirstJoiningLead) return {1, 1};
+  if (byte >= 0xC2 && byte < kFirstJoiningLead && (byteAt(at + 1) & 0xC0) == 0x80 &&
+      byteAt(at + 2) < kFirstJoiningLead) {
+    return {2, 1};
+  }
+  if (byte == '\t') return {1, kTabStop - column % kTabStop};
   const GraphemeCluster cluster = graphemeClusterAt(line, at);
   return {cluster.length, cluster.columns};
 }
@@ -71,7 +83,8 @@ std::string fitLine(std::string line, std::uint32_t columns, PieceAt pieceAt, co
     if (used <= budget) kept = at;
     if (used > columns) {
       line.resize(kept);
-      return line + ellipsis;
+      line += ellipsis;
+      return line;
     }
   }
   return line;
@@ -82,15 +95,24 @@ std::string fitLine(std::string line, std::uint32_t columns, PieceAt pieceAt, co
 std::string fitConsoleLine(std::string line, std::uint32_t columns) {
   // A line whose bytes fit has no more columns than bytes.
   if (line.size() <= columns) return line;
-  return fitLine(std::move(line), columns, consolePieceAt, kConsoleEllipsis,
-                 kConsoleEllipsisColumns);
+  return fitLine(
+      std::move(line), columns,
+      [](const std::string& text, std::size_t at, std::uint32_t) {
+        return consolePieceAt(text, at);
+      },
+      kConsoleEllipsis, kConsoleEllipsisColumns);
 }
 
 std::string fitUtf8Line(std::string line, std::uint32_t columns) {
   // Without a tab, a line whose bytes fit has no more columns than bytes:
   // every character of two columns takes at least three bytes.
   if (line.size() <= columns && line.find('\t') == std::string::npos) return line;
-  return fitLine(std::move(line), columns, utf8PieceAt, kUtf8Ellipsis, kUtf8EllipsisColumns);
+  return fitLine(
+      std::move(line), columns,
+      [](const std::string& text, std::size_t at, std::uint32_t column) {
+        return utf8PieceAt(text, at, column);
+      },
+      kUtf8Ellipsis, kUtf8EllipsisColumns);
 }
 
 // The columns of `line` as fitUtf8Line counts them.

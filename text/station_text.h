@@ -28,6 +28,8 @@ std::string convertCase(const std::string& text, std::int32_t mode);
 // A title, time or list field: references decoded, then UTF-8; no case
 // conversion. Always valid UTF-8.
 std::string utf8Text(const std::string& text, ControlCharacters controls);
+// The same, appended to `result`.
+void appendUtf8Text(std::string& result, const std::string& text, ControlCharacters controls);
 
 // An artist or title: the backslash rule of `mode` on the text as read, then
 // references decoded, then the case conversion (the Windows-1252 mapping for

@@ -21,12 +21,6 @@ struct CaseMapping {
   char32_t to;
 };
 
-// The code points first to last, both included.
-struct CodePointRange {
-  char32_t first;
-  char32_t last;
-};
-
 // Sorted by the bytes of the name.
 extern const NamedReference kNamedReferences[];
 extern const std::size_t kNamedReferenceCount;
@@ -55,12 +49,6 @@ enum class GraphemeBreak : unsigned char {
   kLVT,
 };
 
-struct GraphemeBreakRange {
-  char32_t first;
-  char32_t last;
-  GraphemeBreak value;
-};
-
 // A stretch of code points whose columnWidth differs from the C library's
 // wcwidth on purpose, and the number of its reason (listed in the table's
 // comment and in the generator).
@@ -70,23 +58,19 @@ struct WidthDifference {
   int reason;
 };
 
-// Characters that take no column: nonspacing and enclosing marks, format
-// characters, the Hangul medial and final jamo (as the C library counts them).
-extern const CodePointRange kZeroWidthRanges[];
-extern const std::size_t kZeroWidthRangesCount;
-// Characters that take two columns: East Asian wide and fullwidth (and the
-// few the C library adds).
-extern const CodePointRange kWideRanges[];
-extern const std::size_t kWideRangesCount;
-
-// Extended_Pictographic and Emoji of Unicode's emoji data.
-extern const CodePointRange kExtendedPictographicRanges[];
-extern const std::size_t kExtendedPictographicRangesCount;
-extern const CodePointRange kEmojiRanges[];
-extern const std::size_t kEmojiRangesCount;
-
-extern const GraphemeBreakRange kGraphemeBreakRanges[];
-extern const std::size_t kGraphemeBreakRangesCount;
+// One byte of properties per code point: bits 0-3 its GraphemeBreak, bits 4-5
+// the columns it takes (0, 1 or 2; as the C library counts them: nonspacing
+// and enclosing marks, format characters and the Hangul medial and final
+// jamo take none, East Asian wide and fullwidth characters two), bit 6
+// Extended_Pictographic, bit 7 Emoji (it has an emoji form). In two stages:
+// kPropertyBlocks[kPropertyBlockIndex[point >> 8]][point & 0xFF].
+constexpr unsigned kGraphemeBreakBits = 0x0F;
+constexpr unsigned kColumnsShift = 4;
+constexpr unsigned kColumnsBits = 0x30;
+constexpr unsigned kExtendedPictographicBit = 0x40;
+constexpr unsigned kEmojiBit = 0x80;
+extern const unsigned char kPropertyBlockIndex[0x1100];
+extern const unsigned char kPropertyBlocks[][256];
 
 extern const WidthDifference kWcwidthDifferences[];
 extern const std::size_t kWcwidthDifferencesCount;

@@ -33,6 +33,9 @@ WIDE_CLASSES = {"W", "F"}
 # it knows no character assigned after it.
 C_LIBRARY_UNICODE_VERSION = (14, 0)
 
+# Code points per block of the two-stage property table.
+PROPERTY_BLOCK = 256
+
 # Grapheme_Cluster_Break values, in the order of the GraphemeBreak enum of
 # text/unicode_tables.h; Other is every code point the file leaves out.
 GRAPHEME_BREAK_VALUES = [
@@ -152,18 +155,18 @@ def width_differences(rows):
     ]
 
 
-def grapheme_break_ranges():
-    """(first, last, value index), sorted, adjacent spans of a value merged."""
+def character_properties(zero_width, wide, pictographic, emoji):
+    """One byte per code point, as text/unicode_tables.h describes it."""
     index = {name: i for i, name in enumerate(GRAPHEME_BREAK_VALUES)}
-    spans = sorted((first, last, index[value]) for first, last, value in
-                   read_property_file(f"{UNICODE_DIR}/auxiliary/GraphemeBreakProperty.txt"))
-    merged = []
-    for first, last, value in spans:
-        if merged and merged[-1][1] + 1 == first and merged[-1][2] == value:
-            merged[-1][1] = last
-        else:
-            merged.append([first, last, value])
-    return merged
+    properties = bytearray(0x110000)
+    for first, last, value in read_property_file(
+            f"{UNICODE_DIR}/auxiliary/GraphemeBreakProperty.txt"):
+        for p in range(first, last + 1):
+            properties[p] = index[value]
+    for p in range(0x110000):
+        columns = 0 if p in zero_width else 2 if p in wide else 1
+        properties[p] |= columns << 4 | (p in pictographic) << 6 | (p in emoji) << 7
+    return properties
 
 
 def main():
@@ -212,29 +215,27 @@ def main():
             out.append(f"    {{0x{source:04X}, 0x{target:04X}}},")
         out.append("};")
         out.append(f"const std::size_t {table}Count = {len(pairs)};")
-    point_tables = [
-        ("kZeroWidthRanges", zero_width),
-        ("kWideRanges", wide),
-        ("kExtendedPictographicRanges", points_with(emoji_data, {"Extended_Pictographic"})),
-        ("kEmojiRanges", points_with(emoji_data, {"Emoji"})),
-    ]
-    for table, points in point_tables:
-        ranges = merge_ranges(points)
-        out.append("")
-        out.append(f"const CodePointRange {table}[] = {{")
-        for first, last in ranges:
-            out.append(f"    {{0x{first:04X}, 0x{last:04X}}},")
-        out.append("};")
-        out.append(f"const std::size_t {table}Count = {len(ranges)};")
-
-    breaks = grapheme_break_ranges()
+    properties = character_properties(zero_width, wide,
+                                      points_with(emoji_data, {"Extended_Pictographic"}),
+                                      points_with(emoji_data, {"Emoji"}))
+    blocks = {}
+    index = []
+    for start in range(0, 0x110000, PROPERTY_BLOCK):
+        block = bytes(properties[start:start + PROPERTY_BLOCK])
+        index.append(blocks.setdefault(block, len(blocks)))
+    assert len(blocks) <= 256
     out.append("")
-    out.append("const GraphemeBreakRange kGraphemeBreakRanges[] = {")
-    for first, last, value in breaks:
-        name = "GraphemeBreak::k" + GRAPHEME_BREAK_VALUES[value].replace("_", "")
-        out.append(f"    {{0x{first:04X}, 0x{last:04X}, {name}}},")
+    out.append(f"const unsigned char kPropertyBlockIndex[{len(index)}] = {{")
+    for start in range(0, len(index), 16):
+        out.append("    " + " ".join(f"{i}," for i in index[start:start + 16]))
     out.append("};")
-    out.append(f"const std::size_t kGraphemeBreakRangesCount = {len(breaks)};")
+    out.append(f"const unsigned char kPropertyBlocks[{len(blocks)}][{PROPERTY_BLOCK}] = {{")
+    for block in blocks:
+        out.append("    {")
+        for start in range(0, PROPERTY_BLOCK, 16):
+            out.append("        " + " ".join(f"0x{b:02X}," for b in block[start:start + 16]))
+        out.append("    },")
+    out.append("};")
 
     differences = width_differences(rows)
     out.append("")
