@@ -45,7 +45,7 @@ std::string utf8TitleLine(const OutputSettings& settings, const std::string& tit
 }
 
 std::string formatEntryUtf8(const OutputSettings& settings, const PlaylistEntry& entry) {
-  return composeEntry(settings.linePattern, utf8Text(entry.time, kShown),
+  return composeEntry(utf8Pattern(settings.linePattern), utf8Text(entry.time, kShown),
                       convertTextUtf8(entry.artist, settings.convertMode, kShown),
                       convertTextUtf8(entry.title, settings.convertMode, kShown));
 }

@@ -145,4 +145,28 @@ TEST_F(Utf8OutputTest, EntriesListLinesAndTitleLine) {
             "00:45 ** J\xC3\xB6rg\\'s Band ** \n");
 }
 
+// The pattern as the UTF-8 forms read it: whatever its bytes, valid UTF-8.
+TEST_F(Utf8OutputTest, ThePatternIsReadAsUtf8) {
+  struct Case {
+    const char* pattern;
+    const char* want;
+  } cases[] = {
+      {"%a\xFF%s", "a\uFFFDt"},
+      {"\xC2%a", "\uFFFDa"},
+      {"%a \xE2\x80\x93 %s", "a \u2013 t"},
+      // An unknown escape drops "%" and the whole character after it.
+      {"%a 100%\xC3\xBC!", "a 100!"},
+      {"%a%\xFF!", "a!"},
+      {"%x%a%%%s%", "a%t"},
+      {"%%\xC3\xBC", "%\u00FC"},
+      {"\xE2\x80", "\uFFFD\uFFFD"},
+      {"%a\t%s", "a\tt"},
+  };
+  const PlaylistEntry entry{"t", "a", "t"};
+  for (const Case& c : cases) {
+    settings.linePattern = c.pattern;
+    EXPECT_EQ(hex(formatEntryUtf8(settings, entry)), hex(c.want)) << c.pattern;
+  }
+}
+
 }  // namespace

@@ -81,12 +81,14 @@ TEST_F(OutputFormsTest, EveryFormPrintsItsBytes) {
        "07:26,zo\xC3\xAB\xEF\xBF\xBD[31m,\xE6\x9D\xB1\xE4\xBA\xAC nights\r\n"},
       {{"utf8", "notitle", "showitems", "1"}, "07:30  kid \"q\" -- tom & jerry's <theme>"},
       {{"utf8", "showitems", "0"}, "Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\n"},
+      // The bar shows the newest song with showitems 0 too; the tooltip the title alone.
       {{"waybar", "showitems", "0"},
-       "{\"text\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"tooltip\": "
-       "\"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
+       "{\"text\": \"07:30  kid &quot;q&quot; -- tom &amp; jerry&#39;s &lt;theme&gt;\", "
+       "\"tooltip\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"class\": \"ok\", "
+       "\"alt\": \"ok\"}\n"},
       {{"waybar", "notitle", "showitems", "0"},
-       "{\"text\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"tooltip\": \"\", "
-       "\"class\": \"ok\", \"alt\": \"ok\"}\n"},
+       "{\"text\": \"07:30  kid &quot;q&quot; -- tom &amp; jerry&#39;s &lt;theme&gt;\", "
+       "\"tooltip\": \"\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
       {{"json", "showitems", "0"},
        "{\"title\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\", \"status\": \"ok\", "
        "\"songs\": []}\n"},
