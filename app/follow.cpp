@@ -80,7 +80,7 @@ PollResult pollStation(const StoreLocation& location, const OutputFormat& format
   if (outputSettings.recordHistory) {
     std::optional<std::string> show;
     if (report.outcome == ScrapeOutcome::ok) show = report.title;
-    recordRunInHistory(location, songs, show);
+    recordRunInHistory(location, songs, show, outputSettings.strict);
   }
   return result;
 }

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr const char* kHistoryFailedLine =
-    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
-
 // What a run read for the history: whether the station was asked, the songs
 // it offered to the store, and its show or mix heading (not a failure's title).
 struct RunSongs {
@@ -68,13 +65,13 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
 }
 
 // Records a run's songs in the history beside the store; only under `strict`
-// does a history that cannot be written show, as one line and status 1.
+// does a history that cannot be written end with status 1.
 void recordRun(const RunSongs& run, const StoreLocation& location, int& status) {
   if (!run.ranStation || !outputSettings.recordHistory) return;
-  if (recordRunInHistory(location, run.songs, run.show)) return;
-  if (!outputSettings.strict) return;
-  std::cerr << kHistoryFailedLine << std::flush;
-  status = 1;
+  if (!recordRunInHistory(location, run.songs, run.show, outputSettings.strict) &&
+      outputSettings.strict) {
+    status = 1;
+  }
 }
 
 }  // namespace
