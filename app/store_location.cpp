@@ -38,8 +38,7 @@ SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending) {
 }
 
 std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string& path) {
-  std::string line = "VantiroPlaylist: the history " + path + " " +
-                     historyFaultText(outcome.fault);
+  std::string line = "VantiroPlaylist: the history " + path + " " + historyFaultText(outcome.fault);
   if (outcome.kind == HistoryOutcome::Kind::lost) {
     return line + " and no pending file could be written; " + std::to_string(outcome.plays) +
            " songs were lost\n";

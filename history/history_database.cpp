@@ -322,9 +322,9 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
   // A file without its owner's write bit is read-only for everyone, root too.
   if (access == Access::write && status.exists && !status.ownerMayWrite) {
     {
-    fail(HistoryFault::readOnly);
-    return;
-  }
+      fail(HistoryFault::readOnly);
+      return;
+    }
   }
   // Reading a file this process may not write would leave a WAL and its
   // index beside it, as read-only as the file, and no run could write the
@@ -337,9 +337,9 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (asItLies ? SQLITE_OPEN_URI : 0);
     const std::string name = asItLies ? asItLiesUri(path) : path;
     if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    fail();
-    return;
-  }
+      fail();
+      return;
+    }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_handler(db_, waitWhileBusy, &busyWait_);
     const std::optional<int> version = ownVersion();
@@ -353,9 +353,9 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     {
-    fail();
-    return;
-  }
+      fail();
+      return;
+    }
   }
   // A file this process may not write is left before anything reads it:
   // reading it would leave its WAL index behind, as read-only as the file.
@@ -583,11 +583,12 @@ bool HistoryDatabase::recordCovered(std::int64_t from, std::int64_t to) {
   sqlite3_reset(meeting);
   // Most runs watch what one stretch already holds.
   if (count == 1 && lowest <= from && highest >= to) return true;
-  sqlite3_stmt* remove = statement(
-      kDeleteCovered, "DELETE FROM covered WHERE from_start <= ?2 AND to_start >= ?1");
+  sqlite3_stmt* remove =
+      statement(kDeleteCovered, "DELETE FROM covered WHERE from_start <= ?2 AND to_start >= ?1");
   sqlite3_stmt* insert =
-      remove ? statement(kInsertCovered, "INSERT INTO covered(from_start, to_start) VALUES (?1, ?2)")
-             : nullptr;
+      remove
+          ? statement(kInsertCovered, "INSERT INTO covered(from_start, to_start) VALUES (?1, ?2)")
+          : nullptr;
   if (!insert || sqlite3_bind_int64(remove, 1, from) != SQLITE_OK ||
       sqlite3_bind_int64(remove, 2, to) != SQLITE_OK || sqlite3_step(remove) != SQLITE_DONE ||
       sqlite3_bind_int64(insert, 1, std::min(from, lowest)) != SQLITE_OK ||
@@ -621,16 +622,16 @@ bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
   if (sqlite3_changes(db_) == 0) return true;
   // The latest play's spelling stands for the song; of two at the same
   // moment, the one written last.
-  sqlite3_stmt* tally = statement(
-      kTallyPlay,
-      "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song) "
-      "VALUES (?1, 1, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
-      "plays = plays + 1, "
-      "last_song = CASE WHEN excluded.last_placed >= last_placed "
-      "  THEN excluded.last_song ELSE last_song END, "
-      "last_placed = max(last_placed, excluded.last_placed), "
-      "last_start = coalesce(max(last_start, excluded.last_start), last_start, "
-      "  excluded.last_start)");
+  sqlite3_stmt* tally =
+      statement(kTallyPlay,
+                "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song) "
+                "VALUES (?1, 1, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
+                "plays = plays + 1, "
+                "last_song = CASE WHEN excluded.last_placed >= last_placed "
+                "  THEN excluded.last_song ELSE last_song END, "
+                "last_placed = max(last_placed, excluded.last_placed), "
+                "last_start = coalesce(max(last_start, excluded.last_start), last_start, "
+                "  excluded.last_start)");
   if (!tally || !bindText(tally, 1, song->search) ||
       sqlite3_bind_int64(tally, 2, placed) != SQLITE_OK || !bindOptional(tally, 3, play.start) ||
       sqlite3_bind_int64(tally, 4, song->id) != SQLITE_OK || sqlite3_step(tally) != SQLITE_DONE) {
@@ -641,7 +642,7 @@ bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
 }
 
 std::optional<std::vector<HistoryGap>> HistoryDatabase::gapsWithin(std::int64_t begin,
-                                                                    std::int64_t end) {
+                                                                   std::int64_t end) {
   std::vector<HistoryGap> gaps;
   auto reachesIn = [&](const HistoryGap& gap) { return gap.to > begin && gap.from < end; };
   if (version_ < 2) {
@@ -724,8 +725,8 @@ std::optional<std::vector<HistoryItem>> HistoryDatabase::items(const HistoryFilt
   // or with only the newest plays, the window begins at the first play shown.
   std::int64_t windowBegin = filter.since.value_or(placed.front());
   if (filter.newest) windowBegin = std::max(windowBegin, placed.front());
-  const std::optional<std::vector<HistoryGap>> found = gapsWithin(
-      windowBegin, filter.until.value_or(std::numeric_limits<std::int64_t>::max()));
+  const std::optional<std::vector<HistoryGap>> found =
+      gapsWithin(windowBegin, filter.until.value_or(std::numeric_limits<std::int64_t>::max()));
   if (!found) return std::nullopt;
   const std::vector<HistoryGap>& stretches = *found;
 

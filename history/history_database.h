@@ -192,7 +192,7 @@ class HistoryDatabase {
 
   sqlite3* db_ = nullptr;
   HistoryFault fault_ = HistoryFault::none;
-  int version_ = 0;  // of the file as opened
+  int version_ = 0;                        // of the file as opened
   std::chrono::milliseconds busyWait_{0};  // read by the busy handler
   static constexpr int kStatementSlots = 12;
   sqlite3_stmt* statements_[kStatementSlots] = {};

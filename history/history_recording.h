@@ -74,5 +74,5 @@ std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes
 // The runs of `runs` in the order they happened, each play once, as a
 // pending file keeps them (see the header); `cap` plays at most, the oldest
 // dropped first and counted in `dropped`.
-std::vector<std::vector<HistoryPlay>> mergedPendingRuns(
-    std::vector<std::vector<HistoryPlay>> runs, std::size_t cap, std::size_t& dropped);
+std::vector<std::vector<HistoryPlay>> mergedPendingRuns(std::vector<std::vector<HistoryPlay>> runs,
+                                                        std::size_t cap, std::size_t& dropped);

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "store/playlist_entry.h"
-
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -146,8 +146,8 @@ std::vector<std::int64_t> candidatesOf(const CellReading& reading, std::int64_t 
     const CivilTime day = utcCivilTimeAt(
         utcSecondsOf({latestDate.year, latestDate.month, latestDate.day - daysBack, 0, 0, 0}));
     if (reading.weekday && weekdayOfDate(day) != *reading.weekday) continue;
-    const CivilTime civil{day.year, day.month, day.day, reading.hour, reading.minute,
-                          reading.second};
+    const CivilTime civil{day.year,     day.month,      day.day,
+                          reading.hour, reading.minute, reading.second};
     for (const std::int64_t instant : instantsOf(civil)) candidates.push_back(instant);
   }
   return candidates;
@@ -173,8 +173,7 @@ std::optional<std::int64_t> resolvePlayStart(std::string_view cell, std::int64_t
   for (const std::int64_t instant : candidates) {
     if (instant > limit) continue;
     if (!best || distance(instant, nowUnixSeconds) < distance(*best, nowUnixSeconds) ||
-        (distance(instant, nowUnixSeconds) == distance(*best, nowUnixSeconds) &&
-         instant < *best)) {
+        (distance(instant, nowUnixSeconds) == distance(*best, nowUnixSeconds) && instant < *best)) {
       best = instant;
     }
   }

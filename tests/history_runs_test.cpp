@@ -182,8 +182,8 @@ struct Fault {
   std::string line;
   bool databaseUnchanged = true;
   bool queryFails = false;
-  bool asRoot = false;  // run by root where the test is, not as nobody
-  bool recorded = false;  // the run records its plays all the same
+  bool asRoot = false;        // run by root where the test is, not as nobody
+  bool recorded = false;      // the run records its plays all the same
   bool keepsFirstRun = true;  // the history in the end holds the first run's plays
   // Before the first run; may skip the case.
   std::function<void(HistoryFaultTest&)> prepare = nullptr;
@@ -227,7 +227,6 @@ class HistoryFaultTest : public HistoryRunTest, public ::testing::WithParamInter
   std::string errorLine() const { return readFile(errors.file("stderr")); }
 
  public:
-
   void TearDown() override {
     if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
     HistoryRunTest::TearDown();
@@ -314,9 +313,8 @@ class HistoryFaultTest : public HistoryRunTest, public ::testing::WithParamInter
     const std::string size = std::to_string(programBytes + 1024 * 1024);
     ProcessOptions quick;
     quick.timeoutSeconds = 10;
-    if (runProcess("mount", {"-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tmpfs",
-                             dir.path()},
-                   quick)
+    if (runProcess("mount",
+                   {"-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tmpfs", dir.path()}, quick)
             .exitCode != 0) {
       GTEST_SKIP() << "cannot mount a tmpfs here";
     }
@@ -348,61 +346,57 @@ class HistoryFaultTest : public HistoryRunTest, public ::testing::WithParamInter
 };
 
 const Fault kFaults[] = {
-      {"a read-only directory after the first run: the WAL kept beside it is written",
-       [](HistoryFaultTest& t) { ::chmod(t.dir.path().c_str(), 0555); },
-       [](HistoryFaultTest& t) { ::chmod(t.dir.path().c_str(), 0755); }, "", false, false, false,
-       true},
-      {"8 KiB free on a small file system",
-       [](HistoryFaultTest& t) { t.fillDiskBut(8 * 1024); },
-       [](HistoryFaultTest& t) { ::unlink(t.dir.file("filler").c_str()); },
-       "could not be written: its disk is full", false, false, false, false, true,
-       [](HistoryFaultTest& t) { t.mountSmallDisk(); }},
-      {"a zero-length file: it becomes the history",
-       [](HistoryFaultTest& t) { t.replaceDatabase(""); }, [](HistoryFaultTest&) {}, "", false,
-       false, false, true, false},
-      {"a file-size limit",
-       [](HistoryFaultTest& t) {
-         t.limit = {"prlimit", "--fsize=2048"};
-       },
-       [](HistoryFaultTest&) {}, "could not be written: its disk is full or a file-size limit"},
-      {"a newer program's database",
-       [](HistoryFaultTest& t) {
-         t.replaceDatabase(t.sqliteFile("PRAGMA user_version = 99; CREATE TABLE t(x);"));
-       },
-       [](HistoryFaultTest& t) { t.putDatabaseBack(); },
-       "is from a newer version of the program", true, true},
-      {"another program's database",
-       [](HistoryFaultTest& t) {
-         t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
-       },
-       [](HistoryFaultTest& t) { t.putDatabaseBack(); },
-       "belongs to another program", true, true},
-      {"no SQLite file",
-       [](HistoryFaultTest& t) {
-         t.replaceDatabase(std::string(8192, 'x'));
-       },
-       [](HistoryFaultTest& t) { t.putDatabaseBack(); },
-       "is not an SQLite database", true, true},
-      {"a history without its owner's write bit, run by root where the test is",
-       [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0444); },
-       [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0644); }, "is read-only", true,
-       false, true},
-      {"a read-only history that was read",
-       [](HistoryFaultTest& t) {
-         ::chmod(t.databasePath().c_str(), 0444);
-         EXPECT_EQ(t.run({"history"}).exitCode, 0);
-       },
-       [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0644); }, "is read-only"},
-      {"another connection writing for longer than the wait: silent unless strict",
-       [](HistoryFaultTest& t) {
-         t.holder = std::make_unique<HistoryDatabase>(t.databasePath(),
-                                                      HistoryDatabase::Access::write, kHistoryWait);
-         ASSERT_TRUE(t.holder->begin());
-       },
-       [](HistoryFaultTest& t) { t.holder.reset(); }, ""},
-  };
+    {"a read-only directory after the first run: the WAL kept beside it is written",
+     [](HistoryFaultTest& t) { ::chmod(t.dir.path().c_str(), 0555); },
+     [](HistoryFaultTest& t) { ::chmod(t.dir.path().c_str(), 0755); }, "", false, false, false,
+     true},
+    {"8 KiB free on a small file system", [](HistoryFaultTest& t) { t.fillDiskBut(8 * 1024); },
+     [](HistoryFaultTest& t) { ::unlink(t.dir.file("filler").c_str()); },
+     "could not be written: its disk is full", false, false, false, false, true,
+     [](HistoryFaultTest& t) { t.mountSmallDisk(); }},
+    {"a zero-length file: it becomes the history",
+     [](HistoryFaultTest& t) { t.replaceDatabase(""); }, [](HistoryFaultTest&) {}, "", false, false,
+     false, true, false},
+    {"a file-size limit",
+     [](HistoryFaultTest& t) {
+       t.limit = {"prlimit", "--fsize=2048"};
+     },
+     [](HistoryFaultTest&) {}, "could not be written: its disk is full or a file-size limit"},
+    {"a newer program's database",
+     [](HistoryFaultTest& t) {
+       t.replaceDatabase(t.sqliteFile("PRAGMA user_version = 99; CREATE TABLE t(x);"));
+     },
+     [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "is from a newer version of the program",
+     true, true},
+    {"another program's database",
+     [](HistoryFaultTest& t) {
+       t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
+     },
+     [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "belongs to another program", true, true},
+    {"no SQLite file", [](HistoryFaultTest& t) { t.replaceDatabase(std::string(8192, 'x')); },
+     [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "is not an SQLite database", true, true},
+    {"a history without its owner's write bit, run by root where the test is",
+     [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0444); },
+     [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0644); }, "is read-only", true,
+     false, true},
+    {"a read-only history that was read",
+     [](HistoryFaultTest& t) {
+       ::chmod(t.databasePath().c_str(), 0444);
+       EXPECT_EQ(t.run({"history"}).exitCode, 0);
+     },
+     [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0644); }, "is read-only"},
+    {"another connection writing for longer than the wait: silent unless strict",
+     [](HistoryFaultTest& t) {
+       t.holder = std::make_unique<HistoryDatabase>(t.databasePath(),
+                                                    HistoryDatabase::Access::write, kHistoryWait);
+       ASSERT_TRUE(t.holder->begin());
+     },
+     [](HistoryFaultTest& t) { t.holder.reset(); }, ""},
+};
 
-TEST_P(HistoryFaultTest, EveryPlayIsKeptAndTheFaultIsSaidInOneLine) { expectNoPlayLost(GetParam()); }
+TEST_P(HistoryFaultTest, EveryPlayIsKeptAndTheFaultIsSaidInOneLine) {
+  expectNoPlayLost(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& info) {

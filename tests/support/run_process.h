@@ -34,9 +34,9 @@ struct ProcessOptions {
 };
 
 // Runs `program` with `arguments` (argv[1..]), standard input from /dev/null
-// and standard error discarded (or in options.errorFile), LC_ALL set to options.locale, and waits for it within the time
-// limit. When the environment variable VANTIRO_TEST_WRAPPER is set (e.g. to a valgrind command
-// line), the program runs through it.
+// and standard error discarded (or in options.errorFile), LC_ALL set to options.locale, and waits
+// for it within the time limit. When the environment variable VANTIRO_TEST_WRAPPER is set (e.g. to
+// a valgrind command line), the program runs through it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = ProcessOptions());
 
