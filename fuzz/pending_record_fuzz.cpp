@@ -23,8 +23,7 @@ bool sameRuns(const std::vector<std::vector<HistoryPlay>>& a,
   for (std::size_t run = 0; run < a.size(); ++run) {
     if (a[run].size() != b[run].size()) return false;
     for (std::size_t play = 0; play < a[run].size(); ++play) {
-      if (!(a[run][play] == b[run][play]) ||
-          a[run][play].searchText != b[run][play].searchText) {
+      if (!(a[run][play] == b[run][play]) || a[run][play].searchText != b[run][play].searchText) {
         return false;
       }
     }

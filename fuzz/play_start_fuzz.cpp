@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::int64_t kEarliest = -2208988800;  // 1900-01-01
-constexpr std::int64_t kLatest = 253402300799;   // 9999-12-31 23:59:59
+constexpr std::int64_t kEarliest = -2208988800;     // 1900-01-01
+constexpr std::int64_t kLatest = 253402300799;      // 9999-12-31 23:59:59
 constexpr std::int64_t kDefaultClock = 1792886400;  // 2026-10-25 00:00 UTC, before the fold
 
 void check(bool condition) {

@@ -21,6 +21,8 @@ constexpr std::int64_t kLatestInstant = 253402300799;
 constexpr std::int64_t kDecimalBase = 10;
 
 using Run = std::vector<HistoryPlay>;
+// The most bytes a pending file of the history may hold to be read at all.
+constexpr std::size_t kMaxPendingFileBytes = std::size_t{64} << 20;
 
 std::string joined(const std::string& directory, const char* name) {
   return directory.empty() ? std::string(name) : directory + "/" + name;
@@ -183,7 +185,7 @@ std::string historyDatabasePath(const std::string& directory) {
 
 bool historyPending(const std::string& directory) {
   const FilePlace place(historyDatabasePath(directory));
-  return place.isOpen() && !readSideFiles(place, kPendingSuffix).empty();
+  return place.isOpen() && !readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes).empty();
 }
 
 HistoryOutcome recordHistory(const std::string& directory, const PlaySource& plays) {
@@ -191,7 +193,8 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
   plays([&](const HistoryPlay&) { ++count; });
   const FilePlace place(historyDatabasePath(directory));
   const std::vector<SideFile> pendingFiles =
-      place.isOpen() ? readSideFiles(place, kPendingSuffix) : std::vector<SideFile>();
+      place.isOpen() ? readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)
+                     : std::vector<SideFile>();
   if (count == 0 && pendingFiles.empty()) return {};
   if (!place.isOpen()) return {HistoryOutcome::Kind::lost, HistoryFault::unreadable, count, 0};
 
@@ -230,7 +233,7 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
   if (alone && count > 0) recorded = recorded && database.recordRun(plays);
   recorded = recorded && database.commit();
   if (recorded) {
-    for (const SideFile& file : readSideFiles(place, kPendingSuffix)) {
+    for (const SideFile& file : readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)) {
       if (takenIn(file, pendingFiles, kept ? written : std::string())) removeSideFile(place, file);
     }
     return {};
