@@ -21,10 +21,15 @@ std::chrono::system_clock::time_point fixedClock() {
       static_cast<std::time_t>(utcInstant(2026, 12, 22, 9, 0)));
 }
 
+Clock fixedWallClock() {
+  Clock clock = systemClock();
+  clock.wallNow = fixedClock;
+  return clock;
+}
+
 class HistoryCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wallClockCall = fixedClock;
     std::vector<HistoryPlay> plays;
     for (const auto& [day, hour, artist] :
          {std::tuple{21, 23, "late"}, std::tuple{22, 7, "early"}, std::tuple{22, 9, "now"}}) {
@@ -39,10 +44,7 @@ class HistoryCommandTest : public ::testing::Test {
                              kHistoryWait);
     ASSERT_TRUE(database.begin() && database.recordRun(plays) && database.commit());
   }
-  void TearDown() override {
-    wallClockCall = std::chrono::system_clock::now;
-    outputSettings = OutputSettings();
-  }
+  void TearDown() override { outputSettings = OutputSettings(); }
 
   std::string printed() {
     std::ostringstream out;
@@ -54,6 +56,7 @@ class HistoryCommandTest : public ::testing::Test {
   }
 
   const ZoneScope berlin{"Europe/Berlin"};
+  const ScopedClock clock{fixedWallClock()};
   TempDir dir;
 };
 

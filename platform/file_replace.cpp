@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/descriptor.h"
 
 ssize_t (*fileWriteCall)(int fd, const void* bytes, std::size_t size) = ::write;
@@ -84,9 +85,8 @@ std::string randomHex() {
   std::uint64_t value = 0;
   if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
     // Without the kernel's random bytes, O_EXCL still keeps the name this run's own.
-    value =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(::getpid()) << 32);
+    value = static_cast<std::uint64_t>(steadyNow().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(::getpid()) << 32);
   }
   char text[kRandomDigits + 1];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -355,7 +355,8 @@ void removeSideFile(const FilePlace& place, const SideFile& file) {
 
 void removeStaleTemporaries(const FilePlace& place, std::chrono::seconds age) {
   if (!place.isOpen()) return;
-  const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
+  const std::time_t before =
+      static_cast<std::time_t>(wallClockSeconds()) - static_cast<std::time_t>(age.count());
   for (const std::string& name : sideFileNames(place, kTemporarySuffix)) {
     const Descriptor fd(
         ::openat(place.directory(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));

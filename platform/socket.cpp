@@ -31,7 +31,7 @@ using std::chrono::milliseconds;
 
 // Milliseconds left until `deadline`, rounded up, never negative.
 int pollTimeout(SteadyClock::time_point deadline) {
-  const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()).count();
+  const auto left = std::chrono::ceil<milliseconds>(deadline - steadyNow()).count();
   return static_cast<int>(std::max<milliseconds::rep>(0, left));
 }
 
@@ -150,12 +150,12 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
     lookupRunning = false;
     return false;
   }
-  const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+  const SteadyClock::time_point deadline = steadyNow() + limit;
   std::unique_lock<std::mutex> lock(lookup->mutex);
   while (!lookup->done) {
-    const SteadyClock::time_point now = SteadyClock::now();
-    if (now >= deadline || stopSignal() != 0) return false;
-    lookup->finished.wait_until(lock, std::min(deadline, now + kStopCheckInterval));
+    const SteadyClock::duration left = deadline - steadyNow();
+    if (left <= SteadyClock::duration::zero() || stopSignal() != 0) return false;
+    lookup->finished.wait_for(lock, std::min<SteadyClock::duration>(left, kStopCheckInterval));
   }
   address = lookup->address;
   return lookup->found;
@@ -176,7 +176,7 @@ Socket openTcpSocket() { return Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOE
 
 bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
                    milliseconds limit) {
-  const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+  const SteadyClock::time_point deadline = steadyNow() + limit;
   const int descriptor = socket.descriptor();
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) < 0) return false;
@@ -216,12 +216,12 @@ long sendBytes(const Socket& socket, const char* bytes, std::size_t count) {
 ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
                            milliseconds idleLimit, SteadyClock::time_point deadline,
                            std::size_t& received) {
-  const SteadyClock::time_point idleEnd = SteadyClock::now() + idleLimit;
+  const SteadyClock::time_point idleEnd = steadyNow() + idleLimit;
   const SteadyClock::time_point end = std::min(idleEnd, deadline);
   for (;;) {
     // A station that always has a byte waiting must still meet the deadline,
     // and a stop request.
-    if (SteadyClock::now() >= deadline || stopSignal() != 0) return ReceiveStatus::kTimedOut;
+    if (steadyNow() >= deadline || stopSignal() != 0) return ReceiveStatus::kTimedOut;
     // Bytes already waiting are taken without a poll; only an empty queue waits.
     const ssize_t count = ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT);
     if (count > 0) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/history_output.h"
+#include "platform/clock.h"
 #include "platform/time_zone.h"
 #include "store/history_database.h"
 #include "store/history_recording.h"
@@ -34,9 +35,8 @@ struct Row {
 };
 
 std::int64_t currentMinute() {
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(wallClockNow().time_since_epoch()).count();
   return now - now % kMinute;
 }
 
