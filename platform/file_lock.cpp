@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ constexpr mode_t kLockFileMode = 0666;
 // ends the wait too: the save then leaves its songs beside the store at once.
 bool lockBy(int fd, SteadyClock::time_point deadline) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (retryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
     const SteadyClock::time_point now = steadyNow();
     if (now >= deadline || !sleepUntil(now + kLockRetryInterval)) return false;
   }

@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/descriptor.h"
+#include "platform/retry_on_interrupt.h"
 
 ssize_t (*fileWriteCall)(int fd, const void* bytes, std::size_t size) = ::write;
 
@@ -70,11 +71,8 @@ bool writeAll(int fd, const std::string& contents) {
   const char* next = contents.data();
   std::size_t left = contents.size();
   while (left > 0) {
-    const ssize_t written = fileWriteCall(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t written = retryOnInterrupt([&] { return fileWriteCall(fd, next, left); });
+    if (written < 0) return false;
     next += written;
     left -= static_cast<std::size_t>(written);
   }

@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/retry_on_interrupt.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -38,12 +38,9 @@ int pollTimeout(SteadyClock::time_point deadline) {
 // Waits for `events` on `descriptor` until `deadline`, through signals; false
 // when the deadline passed, a stop was requested or poll itself failed.
 bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
-  for (;;) {
-    pollfd entries[] = {{descriptor, events, 0}, {stopDescriptor(), POLLIN, 0}};
-    const int ready = ::poll(entries, 2, pollTimeout(deadline));
-    if (ready > 0) return entries[1].revents == 0;
-    if (ready == 0 || errno != EINTR) return false;
-  }
+  pollfd entries[] = {{descriptor, events, 0}, {stopDescriptor(), POLLIN, 0}};
+  const int ready = retryOnInterrupt([&] { return ::poll(entries, 2, pollTimeout(deadline)); });
+  return ready > 0 && entries[1].revents == 0;
 }
 
 // Names under "invalid" never resolve; refusing them here keeps their lookup
@@ -59,21 +56,6 @@ bool isUnderInvalid(const char* host) {
 }
 
 }  // namespace
-
-Socket::~Socket() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-Socket::Socket(Socket&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
 
 namespace {
 
@@ -187,6 +169,8 @@ bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t po
   target.sin_addr.s_addr = address;
   bool connected =
       ::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+  // An interrupted connect goes on in the background like one in progress, so
+  // it is waited for, not made again (a second connect would fail).
   if (!connected && (errno == EINPROGRESS || errno == EINTR) &&
       waitFor(descriptor, POLLOUT, deadline)) {
     int error = 0;
@@ -207,10 +191,9 @@ void limitSendTime(const Socket& socket, milliseconds limit) {
 }
 
 long sendBytes(const Socket& socket, const char* bytes, std::size_t count) {
-  for (;;) {
-    const ssize_t sent = ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL);
-    if (sent >= 0 || errno != EINTR || stopSignal() != 0) return static_cast<long>(sent);
-  }
+  return static_cast<long>(
+      retryOnInterrupt([&] { return ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL); },
+                       [] { return stopSignal() != 0; }));
 }
 
 ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
@@ -218,18 +201,21 @@ ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capac
                            std::size_t& received) {
   const SteadyClock::time_point idleEnd = steadyNow() + idleLimit;
   const SteadyClock::time_point end = std::min(idleEnd, deadline);
+  // A station that always has a byte waiting must still meet the deadline,
+  // and a stop request.
+  const auto over = [&] { return steadyNow() >= deadline || stopSignal() != 0; };
   for (;;) {
-    // A station that always has a byte waiting must still meet the deadline,
-    // and a stop request.
-    if (steadyNow() >= deadline || stopSignal() != 0) return ReceiveStatus::kTimedOut;
+    if (over()) return ReceiveStatus::kTimedOut;
     // Bytes already waiting are taken without a poll; only an empty queue waits.
-    const ssize_t count = ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT);
+    const ssize_t count = retryOnInterrupt(
+        [&] { return ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT); }, over);
     if (count > 0) {
       received = static_cast<std::size_t>(count);
       return ReceiveStatus::kData;
     }
     if (count == 0) return ReceiveStatus::kClosed;
-    if (errno == EINTR) continue;
+    // Interrupted when the time was over or a stop was requested.
+    if (errno == EINTR) return ReceiveStatus::kTimedOut;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return ReceiveStatus::kError;
     if (!waitFor(socket.descriptor(), POLLIN, end)) return ReceiveStatus::kTimedOut;
   }
