@@ -4,9 +4,9 @@
 #include <random>
 #include <sstream>
 
-#include "app/output_settings.h"
 #include "app/run_report.h"
 #include "http/http_client.h"
+#include "output/output_settings.h"
 #include "platform/standard_output.h"
 #include "platform/stop_signals.h"
 #include "store/playlist_store.h"
@@ -63,8 +63,8 @@ PollResult pollStation(const StoreLocation& location, const OutputFormat& format
   checkDuplicates = true;
   PlaylistStore store(location.directory, location.createDirectory);
   PageSongs songs;
-  const ScrapeReport report =
-      scrapeStation(store, runDeadline, outputSettings.recordHistory ? &songs : nullptr);
+  const ScrapeReport report = scrapeStation(store, runStationHost(), runDeadline,
+                                            outputSettings.recordHistory ? &songs : nullptr);
   PollResult result;
   result.view.title = report.title;
   result.view.outcome = report.outcome;

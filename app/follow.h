@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "app/output_forms.h"
-#include "app/scrape_outcome.h"
 #include "app/store_location.h"
+#include "output/output_forms.h"
 #include "platform/clock.h"
+#include "scrape/scrape_outcome.h"
 #include "store/playlist_entry.h"
 
 // `every S`: seconds between polls, and the fewest it takes.

@@ -2,13 +2,13 @@
 
 #include <iostream>
 
-#include "app/case_folding.h"
-#include "app/output_settings.h"
 #include "app/usage.h"
+#include "history/history_database.h"
+#include "history/history_recording.h"
+#include "output/output_settings.h"
 #include "platform/clock.h"
 #include "platform/state_directory.h"
-#include "store/history_database.h"
-#include "store/history_recording.h"
+#include "text/case_folding.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/output_forms.h"
+#include "output/output_forms.h"
 
 // The history path: prints what outputSettings.history asks for, from the
 // history in `directory`, in `format`; a missing history prints nothing. A

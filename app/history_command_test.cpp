@@ -5,11 +5,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/output_settings.h"
+#include "history/history_database.h"
+#include "history/history_recording.h"
+#include "output/output_settings.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
-#include "store/history_database.h"
-#include "store/history_recording.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/utc_instant.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/follow.h"
-#include "app/line_width.h"
+#include "text/line_width.h"
 
 std::int32_t toInteger(const char* text) {
   const long long value = std::strtoll(text, nullptr, 10);

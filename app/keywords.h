@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/output_settings.h"
+#include "output/output_settings.h"
 
 // What the command line asks for.
 enum class ProgramPath { run, list, history, usage, help, version };

@@ -3,11 +3,11 @@
 #include <iostream>
 #include <string>
 
-#include "app/history_recorder.h"
+#include "history/history_recorder.h"
+#include "history/history_recording.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/state_directory.h"
-#include "store/history_recording.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "app/follow.h"
-#include "app/output_forms.h"
-#include "app/output_settings.h"
+#include "output/output_forms.h"
+#include "output/output_settings.h"
 #include "platform/stop_signals.h"
 
 namespace {

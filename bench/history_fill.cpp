@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/history_recorder.h"
-#include "store/history_database.h"
-#include "store/history_recording.h"
+#include "history/history_database.h"
+#include "history/history_recorder.h"
+#include "history/history_recording.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/unicode_text.h"
+#include "text/unicode_text.h"
 
 class StrictJson {
  public:

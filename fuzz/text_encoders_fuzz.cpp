@@ -7,15 +7,15 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/json_output.h"
-#include "app/line_width.h"
-#include "app/output_settings.h"
-#include "app/unicode_text.h"
-#include "app/utf8_output.h"
-#include "app/waybar_output.h"
 #include "fuzz/page_fuzz_support.h"
 #include "fuzz/strict_json.h"
+#include "output/json_output.h"
+#include "output/output_settings.h"
+#include "output/utf8_output.h"
+#include "output/waybar_output.h"
 #include "store/playlist_store.h"
+#include "text/line_width.h"
+#include "text/unicode_text.h"
 
 namespace {
 

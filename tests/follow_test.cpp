@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "history/history_database.h"
+#include "history/history_recording.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
-#include "store/history_database.h"
-#include "store/history_recording.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"

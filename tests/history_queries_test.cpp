@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "history/history_database.h"
 #include "platform/time_zone.h"
-#include "store/history_database.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 

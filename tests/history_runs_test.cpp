@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/history_output.h"
+#include "history/history_database.h"
+#include "history/history_recording.h"
+#include "output/history_output.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
-#include "store/history_database.h"
-#include "store/history_recording.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_simulator.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes app/unicode_tables.cpp, the character tables of the UTF-8 output.
+"""Writes text/unicode_tables.cpp, the character tables of the UTF-8 output.
 
 Sources, both on a Debian machine without a network:
   - the HTML named character references: Python's html.entities.html5, the
@@ -75,7 +75,7 @@ def wide_points():
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else "app/unicode_tables.cpp"
+    output = sys.argv[1] if len(sys.argv) > 1 else "text/unicode_tables.cpp"
     rows = read_unicode_data()
     zero_width = {p for p, category, _, _ in rows if category in ZERO_WIDTH_CATEGORIES}
     wide = wide_points() - zero_width
@@ -96,7 +96,7 @@ def main():
     out.append("// Named references: the WHATWG list (html.spec.whatwg.org/entities.json) as")
     out.append("// Python's html.entities.html5 holds it. Case mappings, categories and")
     out.append(f"// widths: the Unicode Character Database ({unicode_version()}).")
-    out.append('#include "app/unicode_tables.h"')
+    out.append('#include "text/unicode_tables.h"')
     out.append("")
     out.append("// One entry a line, as generated.")
     out.append("// clang-format off")

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "history/history_recording.h"
 #include "platform/clock.h"
-#include "store/history_recording.h"
 #include "store/playlist_store.h"
 #include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"

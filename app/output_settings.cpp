@@ -1,3 +1,0 @@
-#include "app/output_settings.h"
-
-OutputSettings outputSettings;

@@ -1,0 +1,42 @@
+#pragma once
+// The output forms: what each prints, in one table, and the one place that
+// picks the form of a run. Nothing below the choice asks which form is on; it
+// calls the chosen form's functions.
+//
+// Adding something to print is one more member here, with a function for
+// every form in kOutputForms (output_forms.cpp).
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "history/history_database.h"
+#include "output/output_settings.h"
+#include "scrape/scrape_report.h"
+#include "store/playlist_entry.h"
+#include "store/playlist_store.h"
+
+struct OutputFormat {
+  // The title line's text as the form prints it, cut to the width; its line
+  // end is the report's.
+  std::string (*titleLine)(const std::string& title);
+  // One recent entry through the pattern, as the form prints it, cut to the width.
+  std::string (*entryLine)(const PlaylistEntry& entry);
+  // The run's whole output once the scraping step has ended.
+  void (*report)(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
+  // The whole output of `list`.
+  void (*list)(std::ostream& out, const PlaylistStore& store);
+  // The whole output of `history`: the plays and the stretches not watched
+  // among them. None for a form that cannot show the history; `history` in
+  // it prints the usage text.
+  void (*history)(std::ostream& out, const std::vector<HistoryItem>& items);
+  // The whole output of `history top`; none where `history` is none.
+  void (*songCounts)(std::ostream& out, const std::vector<SongCount>& counts);
+};
+
+// The functions of `form`.
+const OutputFormat& outputFormat(OutputForm form);
+
+// The form of this run: the one settings.form names, else utf8 when the
+// locale's character set is UTF-8 and console in every other locale.
+OutputForm chooseOutputForm(const OutputSettings& settings);

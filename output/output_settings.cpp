@@ -1,0 +1,3 @@
+#include "output/output_settings.h"
+
+OutputSettings outputSettings;

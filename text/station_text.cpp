@@ -1,0 +1,131 @@
+#include "text/station_text.h"
+
+#include "platform/code_page.h"
+#include "text/character_references.h"
+#include "text/unicode_text.h"
+
+namespace {
+
+char32_t convertCodePoint(char32_t point, std::int32_t mode) {
+  if (mode == 0) return point;
+  unsigned char byte = 0;
+  if (ansiByteOf(point, byte)) {
+    return ansiCodePoint(
+        static_cast<unsigned char>(convertAnsiByte(static_cast<char>(byte), mode)));
+  }
+  return mode == 1 ? simpleLowerCase(point) : simpleUpperCase(point);
+}
+
+// One character of a page or the store as the form prints it.
+void appendShown(std::string& result, char32_t point, std::int32_t mode,
+                 ControlCharacters controls) {
+  point = convertCodePoint(point, mode);
+  if (controls == ControlCharacters::replaced && isControlCharacter(point)) {
+    point = kReplacementCharacter;
+  }
+  appendUtf8(result, point);
+}
+
+// `text` with its references decoded (one pass: "&amp;amp;" gives "&amp;"),
+// converted and in UTF-8, without holding the code points anywhere between.
+std::string encode(const std::string& text, std::int32_t mode, ControlCharacters controls) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 2);
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t first = 0;
+    char32_t second = 0;
+    const std::size_t end = text[at] == '&' ? decodeReferenceAt(text, at, first, second) : 0;
+    if (end == 0) {
+      appendShown(result, ansiCodePoint(static_cast<unsigned char>(text[at])), mode, controls);
+      ++at;
+      continue;
+    }
+    appendShown(result, first, mode, controls);
+    if (second != 0) appendShown(result, second, mode, controls);
+    at = end;
+  }
+  return result;
+}
+
+// Whether every byte of `text` prints as its own Windows-1252 character: no
+// reference to decode, and no control character to replace.
+bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '&') return false;
+    if (controls == ControlCharacters::replaced && isControlCharacter(ansiCodePoint(byte))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+char convertAnsiByte(char byte, std::int32_t mode) {
+  if (mode == 0) return byte;
+  const unsigned char value = static_cast<unsigned char>(byte);
+  if (mode == 1) {
+    // The umlauts are named here because they are the ones the station uses.
+    switch (value) {
+      case 0xC4:
+        return static_cast<char>(0xE4);
+      case 0xD6:
+        return static_cast<char>(0xF6);
+      case 0xDC:
+        return static_cast<char>(0xFC);
+      default:
+        lowerCaseAnsi(&byte, 1);
+        return byte;
+    }
+  }
+  switch (value) {
+    case 0xE4:
+      return static_cast<char>(0xC4);
+    case 0xF6:
+      return static_cast<char>(0xD6);
+    case 0xFC:
+      return static_cast<char>(0xDC);
+    default:
+      upperCaseAnsi(&byte, 1);
+      return byte;
+  }
+}
+
+std::string removeEscapingBackslashes(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // The station escapes quotes with a backslash; the backslash goes, the
+    // byte after it stays, even when it is a backslash itself.
+    if (text[i] == '\\') {
+      if (i + 1 == text.size()) break;
+      ++i;
+    }
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
+std::string convertCase(const std::string& text, std::int32_t mode) {
+  if (mode == 0) return text;
+  std::string result = removeEscapingBackslashes(text);
+  for (char& byte : result) byte = convertAnsiByte(byte, mode);
+  return result;
+}
+
+std::string utf8Text(const std::string& text, ControlCharacters controls) {
+  if (printsAsItsBytes(text, controls)) return ansiToUtf8(text);
+  return encode(text, 0, controls);
+}
+
+std::string convertTextUtf8(const std::string& text, std::int32_t mode,
+                            ControlCharacters controls) {
+  // Every character is one of Windows-1252's, which keep today's case mapping.
+  if (printsAsItsBytes(text, controls)) return ansiToUtf8(convertCase(text, mode));
+  // The backslash rule reads the text as the station wrote it, so "&#92;" is
+  // a backslash of the song's own; case comes after decoding, so "&amp;" is
+  // never upper-cased into "&AMP;" before it is read.
+  const std::string unescaped = mode == 0 ? text : removeEscapingBackslashes(text);
+  return encode(unescaped, mode, controls);
+}

@@ -1,0 +1,106 @@
+#include "text/unicode_text.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+char32_t mapped(const CaseMapping* table, std::size_t count, char32_t point) {
+  const CaseMapping* end = table + count;
+  const CaseMapping* found = std::lower_bound(
+      table, end, point, [](const CaseMapping& m, char32_t p) { return m.from < p; });
+  return found != end && found->from == point ? found->to : point;
+}
+
+bool inRanges(const CodePointRange* ranges, std::size_t count, char32_t point) {
+  const CodePointRange* end = ranges + count;
+  const CodePointRange* found = std::lower_bound(
+      ranges, end, point, [](const CodePointRange& r, char32_t p) { return r.last < p; });
+  return found != end && found->first <= point;
+}
+
+}  // namespace
+
+void appendUtf8(std::string& text, char32_t point) {
+  if (point > kLastCodePoint || isSurrogate(point)) {
+    point = kReplacementCharacter;
+  }
+  if (point < 0x80) {
+    text.push_back(static_cast<char>(point));
+  } else if (point < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | (point >> 6)));
+    text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+  } else if (point < 0x10000) {
+    text.push_back(static_cast<char>(0xE0 | (point >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+  } else {
+    text.push_back(static_cast<char>(0xF0 | (point >> 18)));
+    text.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+  }
+}
+
+char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  length = 1;
+  if (lead < 0x80) return lead;
+  std::size_t count = 0;
+  char32_t point = 0;
+  char32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 2;
+    point = lead & 0x1F;
+    lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 3;
+    point = lead & 0x0F;
+    lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 4;
+    point = lead & 0x07;
+    lowest = 0x10000;
+  } else {
+    return kReplacementCharacter;
+  }
+  if (at + count > text.size()) return kReplacementCharacter;
+  for (std::size_t i = 1; i < count; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[at + i]);
+    if (!isContinuation(byte)) return kReplacementCharacter;
+    point = (point << 6) | (byte & 0x3F);
+  }
+  // Overlong forms, surrogates and numbers past U+10FFFF are no characters.
+  if (point < lowest || point > kLastCodePoint || isSurrogate(point)) {
+    return kReplacementCharacter;
+  }
+  length = count;
+  return point;
+}
+
+const NamedReference* findNamedReference(std::string_view name) {
+  const NamedReference* end = kNamedReferences + kNamedReferenceCount;
+  const NamedReference* found = std::lower_bound(
+      kNamedReferences, end, name,
+      [](const NamedReference& r, std::string_view n) { return std::string_view(r.name) < n; });
+  return found != end && std::string_view(found->name) == name ? found : nullptr;
+}
+
+char32_t simpleLowerCase(char32_t point) {
+  return mapped(kSimpleLowerCase, kSimpleLowerCaseCount, point);
+}
+
+char32_t simpleUpperCase(char32_t point) {
+  return mapped(kSimpleUpperCase, kSimpleUpperCaseCount, point);
+}
+
+int columnWidth(char32_t point) {
+  if (point < 0xA0) return 1;
+  if (inRanges(kZeroWidthRanges, kZeroWidthRangesCount, point)) return 0;
+  return inRanges(kWideRanges, kWideRangesCount, point) ? 2 : 1;
+}
+
+bool isControlCharacter(char32_t point) {
+  return (point < 0x20 && point != '\t') || (point >= 0x7F && point <= 0x9F);
+}

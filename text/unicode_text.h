@@ -1,0 +1,36 @@
+#pragma once
+// Code points, their UTF-8 bytes, and what the generated tables say of them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/unicode_tables.h"
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+// The halves of UTF-16's pairs, which are no characters of their own.
+constexpr bool isSurrogate(char32_t point) { return point >= 0xD800 && point <= 0xDFFF; }
+
+// Appends the UTF-8 bytes of `point`; a surrogate or a number beyond
+// U+10FFFF is appended as U+FFFD, so the result stays valid UTF-8.
+void appendUtf8(std::string& text, char32_t point);
+
+// The code point of the UTF-8 sequence at `at` of `text`, and in `length` its
+// bytes; a byte that begins no valid sequence is U+FFFD of length 1.
+char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length);
+
+// The reference named `name` (without "&" and ";"), or nullptr.
+const NamedReference* findNamedReference(std::string_view name);
+
+// Unicode's simple case mappings; a character without one stays.
+char32_t simpleLowerCase(char32_t point);
+char32_t simpleUpperCase(char32_t point);
+
+// The terminal columns `point` takes, whatever the locale: 0 for a mark or
+// format character, 2 for an East Asian wide or fullwidth one, else 1.
+int columnWidth(char32_t point);
+
+// A control character a terminal would act on: C0 but tab, DEL, and C1.
+bool isControlCharacter(char32_t point);
