@@ -109,7 +109,8 @@ SaveOutcome PlaylistStore::save(bool takeInPending) {
   saveDone_ = true;
   if (!changed_) {
     // Nothing of this run can be lost here, so how it ends is not told.
-    if (takeInPending && loadedWhole_ && !readSideFiles(place_, kPendingSuffix).empty()) {
+    if (takeInPending && loadedWhole_ &&
+        !readSideFiles(place_, kPendingSuffix, kMaxPendingBytes).empty()) {
       try {
         saveUnderLock();
       } catch (...) {
@@ -143,7 +144,8 @@ SaveOutcome PlaylistStore::saveUnderLock() {
       !current.identity.ownedByThisProcess) {
     return leavePending();
   }
-  const std::vector<SideFile> pendingFiles = readSideFiles(place_, kPendingSuffix);
+  const std::vector<SideFile> pendingFiles =
+      readSideFiles(place_, kPendingSuffix, kMaxPendingBytes);
   std::vector<std::string_view> pending;
   for (const SideFile& file : pendingFiles) pending.push_back(file.bytes);
 
@@ -166,9 +168,10 @@ SaveOutcome PlaylistStore::leavePending() const {
   // Songs that a file of this user already holds are not left again: a
   // process that polls an unchanged page while the store stays locked then
   // leaves one file per change of the page, not one per poll.
-  for (const SideFile& file : readSideFiles(place_, kPendingSuffix)) {
+  for (const SideFile& file : readSideFiles(place_, kPendingSuffix, kMaxPendingBytes)) {
     if (file.bytes == added) return SaveOutcome::pending;
   }
+  if (added.size() > kMaxPendingBytes) return SaveOutcome::failed;
   return writeSideFile(place_, kPendingSuffix, added) ? SaveOutcome::pending : SaveOutcome::failed;
 }
 

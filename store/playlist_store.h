@@ -21,6 +21,10 @@ constexpr const char* kStoreFileName = "playlists";
 // get the lock by then leaves its new songs in a pending file beside the
 // store, "playlists.<16 hex digits>.pending", which the next save takes in.
 constexpr std::chrono::milliseconds kSaveLockWait{3000};
+// The most bytes of records that songs left pending may take: a pending file
+// of more is never read, so that a planted or damaged one costs a run nothing.
+// Songs that would need more are saved under the lock or not at all.
+constexpr std::size_t kMaxPendingBytes = std::size_t{64} << 20;
 // Age beyond which a temporary file of the store that no process holds is
 // taken for the leftover of a run that was killed, and removed.
 constexpr std::chrono::seconds kLeftoverAge{600};
