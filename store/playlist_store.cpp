@@ -6,8 +6,6 @@
 
 #include "platform/file_lock.h"
 
-bool checkDuplicates = true;
-
 namespace {
 
 // Room for the songs of a run, so that adding a few to a large store does not
@@ -85,7 +83,7 @@ PlaylistStore::~PlaylistStore() {
 
 bool PlaylistStore::add(const std::string& time, const std::string& artist,
                         const std::string& title) {
-  if (checkDuplicates) {
+  if (checkingDuplicates_) {
     for (const std::uint64_t start : starts_) {
       if (timeAt(records_, static_cast<std::size_t>(start)) == time) return false;
     }
@@ -99,7 +97,7 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
     starts_.pop_back();
     throw;
   }
-  checkDuplicates = false;
+  checkingDuplicates_ = false;
   changed_ = true;
   return true;
 }

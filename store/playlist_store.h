@@ -156,6 +156,10 @@ class PlaylistStore {
   // Where the save writes: filePath() with its symlinks followed.
   std::string savedPath() const { return place_.path(); }
   bool changed() const { return changed_; }
+  // The add-once rule: on while the store is new, ended by the first `add`
+  // that appends, after which `add` checks nothing.
+  bool checksDuplicates() const { return checkingDuplicates_; }
+  void endDuplicateCheck() { checkingDuplicates_ = false; }
 
  private:
   SaveOutcome saveUnderLock();
@@ -179,10 +183,7 @@ class PlaylistStore {
   bool createDirectory_ = false;
   bool loadedWhole_ = true;
   bool changed_ = false;
+  bool checkingDuplicates_ = true;
   bool saveDone_ = false;
   SaveOutcome saveOutcome_ = SaveOutcome::unchanged;
 };
-
-// The process-wide duplicate check of `add`: on at start, cleared by the first
-// `add` that appends, never set again by the program. Tests reset it.
-extern bool checkDuplicates;
