@@ -117,7 +117,7 @@ void raiseOnFailure(int result) {
 
 void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits) { activeLimits = limits; }
 
-SteadyClock::time_point runFetchDeadline() { return SteadyClock::now() + activeLimits.run; }
+SteadyClock::time_point runFetchDeadline() { return steadyNow() + activeLimits.run; }
 
 bool announcedLength(std::string_view head, std::size_t& length) {
   constexpr std::string_view kName = "content-length:";
@@ -253,13 +253,13 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
                          std::int32_t bodyLength, HttpTranscript& transcript,
                          std::string_view dropBefore, SteadyClock::time_point runDeadline) {
   const FetchTimeLimits limits = activeLimits;
-  const SteadyClock::time_point start = SteadyClock::now();
+  const SteadyClock::time_point start = steadyNow();
   const SteadyClock::time_point deadline = std::min(runDeadline, start + limits.overall);
   // Resolving the name and connecting share the connect limit.
   const SteadyClock::time_point connectDeadline = std::min(deadline, start + limits.connect);
   const auto untilConnectDeadline = [&] {
-    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
-                                                      connectDeadline - SteadyClock::now()));
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(connectDeadline - steadyNow()));
   };
   const UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;

@@ -7,16 +7,12 @@
 #include "app/program.h"
 #include "platform/clock.h"
 
-namespace {
-
-std::chrono::system_clock::time_point fixedClock() {
-  static const long long seconds = std::atoll(std::getenv("VANTIRO_TEST_CLOCK"));
-  return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (std::getenv("VANTIRO_TEST_CLOCK") != nullptr) wallClockCall = fixedClock;
+  const char* fixed = std::getenv("VANTIRO_TEST_CLOCK");
+  if (fixed == nullptr) return runProgram(argc, argv);
+  Clock clock = systemClock();
+  const WallClock::time_point at{std::chrono::seconds(std::atoll(fixed))};
+  clock.wallNow = [at] { return at; };
+  const ScopedClock fixedWallClock(clock);
   return runProgram(argc, argv);
 }
