@@ -36,13 +36,6 @@ struct Transcript {
   std::string responseBody;
 };
 
-// Shortens the fetch limits for one test and restores the program's own after it.
-class ShortTimeLimits {
- public:
-  explicit ShortTimeLimits(const FetchTimeLimits& limits) { setFetchTimeLimitsForTesting(limits); }
-  ~ShortTimeLimits() { setFetchTimeLimitsForTesting(kFetchTimeLimits); }
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -297,7 +290,7 @@ TEST_F(HttpClientTest, OnlyA2xxStatusLineIsAGoodAnswer) {
 }
 
 TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
-  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(700)});
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(700)}};
   const std::string body(200, 'b');
   server.serve("/page", okResponse(body));
   server.serve("/body", "\n" + body);
@@ -315,7 +308,7 @@ TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
     server.setFault(c.fault, milliseconds(20));
     const auto start = std::chrono::steady_clock::now();
     try {
-      fetchPage(server.url(c.path));
+      fetchPage(server.url(c.path), {}, shortLimits);
       ADD_FAILURE() << c.name << " did not fail";
     } catch (const MessageFailure& failure) {
       EXPECT_STREQ(failure.what(), "<Connection Failed>") << c.name;
@@ -376,7 +369,8 @@ TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
   server.serve("/page", okResponse("late"));
   server.setFault(ServerFault::kNeverAnswer);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now() + milliseconds(300)),
+  EXPECT_THROW(fetchPage(server.url("/page"), {},
+                         {kFetchTimeLimits, SteadyClock::now() + milliseconds(300)}),
                MessageFailure);
   const double elapsed = secondsSince(start);
   EXPECT_GE(elapsed, 0.29);
@@ -384,15 +378,16 @@ TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
   // A deadline already past fails before anything is sent.
   server.setFault(ServerFault::kNone);
   const std::size_t before = server.requests().size();
-  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now()), MessageFailure);
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, {kFetchTimeLimits, SteadyClock::now()}),
+               MessageFailure);
   EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
-  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(3000)});
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(3000)}};
   server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");
   server.setFault(ServerFault::kTrickle, milliseconds(20));
-  EXPECT_EQ(fetchPage(server.url("/page")), "slow");
+  EXPECT_EQ(fetchPage(server.url("/page"), {}, shortLimits), "slow");
 }
 
 TEST_F(HttpClientTest, BodyRoomGrowsWithThePage) {
