@@ -27,11 +27,11 @@ std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failed
 FollowEnd followStation(const std::function<PollResult()>& poll,
                         const std::function<bool(const std::optional<std::string>&)>& deliver,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
-                        const FollowClock& clock) {
+                        const std::function<double()>& random) {
   std::optional<PollView> shown;
   unsigned failedPolls = 0;
   for (;;) {
-    const SteadyClock::time_point start = clock.now();
+    const SteadyClock::time_point start = steadyNow();
     const PollResult result = poll();
     // A poll cut short by a stop request shows nothing worth printing.
     if (stopRequested()) return FollowEnd::stopped;
@@ -42,7 +42,7 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
     }
     if (!deliver(block)) return FollowEnd::outputGone;
     failedPolls = result.view.outcome == ScrapeOutcome::ok ? 0 : failedPolls + 1;
-    if (!clock.sleepUntil(start + followWait(timing, failedPolls, clock.random()))) {
+    if (!sleepUntil(start + followWait(timing, failedPolls, random()))) {
       return FollowEnd::stopped;
     }
   }
@@ -74,14 +74,13 @@ int runFollow(const RunSettings& settings, const StoreLocation& location,
   }
   std::mt19937 generator(std::random_device{}());
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const FollowClock clock = {steadyNow, sleepUntil, [&] { return unit(generator); }};
   const auto deliver = [](const std::optional<std::string>& block) {
     if (block && !writeStandardOutput(*block)) return false;
     return !standardOutputReaderGone();
   };
   const FollowEnd end =
       followStation([&] { return pollStation(settings, location, format, fetchLimits); }, deliver,
-                    [] { return stopSignal() != 0; }, timing, clock);
+                    [] { return stopSignal() != 0; }, timing, [&] { return unit(generator); });
   // A stop that came while a block waited for room in the output ends it too.
   if (end == FollowEnd::stopped || stopSignal() != 0) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();

@@ -55,26 +55,17 @@ struct PollResult {
 std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failedPolls,
                                      double random);
 
-// Time as the schedule sees it: the clock seam, or a test's own.
-struct FollowClock {
-  std::function<SteadyClock::time_point()> now;
-  // Waits until the time point; false when the process is to stop.
-  std::function<bool(SteadyClock::time_point)> sleepUntil;
-  // A number in [0, 1), new on each call.
-  std::function<double()> random;
-};
-
 enum class FollowEnd { stopped, outputGone };
 
-// Polls until `stopRequested` says so after a poll, or the clock's sleep
-// does. The block of the first poll, and of every poll whose view differs
-// from the last one printed, goes to `deliver`; every poll, printed or not,
-// then asks `deliver` (with nothing) whether the output is still there, and
-// ends the polling when it is not.
+// Polls until `stopRequested` says so after a poll, or the sleep between
+// polls (platform/clock.h) does. `random` gives the number in [0, 1) that
+// varies each wait, new on each call. The block of the first poll, and of every poll whose view
+// differs from the last one printed, goes to `deliver`; every poll, printed or not, then asks
+// `deliver` (with nothing) whether the output is still there, and ends the polling when it is not.
 FollowEnd followStation(const std::function<PollResult()>& poll,
                         const std::function<bool(const std::optional<std::string>&)>& deliver,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
-                        const FollowClock& clock);
+                        const std::function<double()>& random);
 
 // One poll, a run of its own (runStation): a fresh store loaded from
 // `location`, the station's pages scraped into it within the time of a run,

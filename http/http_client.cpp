@@ -114,7 +114,7 @@ void raiseOnFailure(int result) {
 }  // namespace
 
 FetchBudget runFetchBudget(const FetchTimeLimits& limits) {
-  return {limits, SteadyClock::now() + limits.run};
+  return {limits, steadyNow() + limits.run};
 }
 
 bool announcedLength(std::string_view head, std::size_t& length) {
@@ -251,13 +251,13 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
                          std::int32_t bodyLength, HttpTranscript& transcript,
                          std::string_view dropBefore, const FetchBudget& budget) {
   const FetchTimeLimits& limits = budget.limits;
-  const SteadyClock::time_point start = SteadyClock::now();
+  const SteadyClock::time_point start = steadyNow();
   const SteadyClock::time_point deadline = std::min(budget.runDeadline, start + limits.overall);
   // Resolving the name and connecting share the connect limit.
   const SteadyClock::time_point connectDeadline = std::min(deadline, start + limits.connect);
   const auto untilConnectDeadline = [&] {
-    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
-                                                      connectDeadline - SteadyClock::now()));
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(connectDeadline - steadyNow()));
   };
   const UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;
