@@ -225,6 +225,10 @@ bool listsWord(const char* words, const std::string& word) {
 
 }  // namespace
 
+bool keywordsExclude(const Keyword& a, const Keyword& b) {
+  return listsWord(a.excludes, b.name) || listsWord(b.excludes, a.name);
+}
+
 KeywordTable keywordTable() { return {kKeywords, sizeof kKeywords / sizeof kKeywords[0]}; }
 
 const Keyword* findKeyword(const std::string& word) {
@@ -245,7 +249,7 @@ bool contradict(const std::vector<const Keyword*>& given) {
   bool follow = false;
   for (const Keyword* keyword : given) {
     for (const Keyword* other : given) {
-      if (listsWord(keyword->excludes, other->name)) return true;
+      if (keywordsExclude(*keyword, *other)) return true;
     }
     every = every || std::string(keyword->name) == "every";
     follow = follow || std::string(keyword->name) == "follow";
