@@ -141,6 +141,29 @@ TEST_F(HistoryRunTest, EverySongIsRecordedOnceRepeatsAreKeptAndAStretchNotWatche
                            gapLine(kAAgain, kE) + line(kE) + line(kF));
 }
 
+TEST_F(HistoryRunTest, EveryRowOfThePageIsRecordedWhileTheStoreAndTheOutputKeepThree) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 10; ++i) {
+    rows.push_back({4 * i + 2, "artist" + std::to_string(i), "title" + std::to_string(i)});
+  }
+  showRows(rows);
+  const ProcessResult result = runBoth({"notitle"}, "ten rows");
+  std::string recorded;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) recorded += line(*row);
+  EXPECT_EQ(history(), recorded);
+  // The store and the printed lines keep the page's first three rows.
+  const auto printed = [&](const Row& row) {
+    return timeCell(minute - row.minutesAgo * kMinute).substr(3) + "  " + row.artist + " -- " +
+           row.title;
+  };
+  const auto listed = [&](const Row& row) {
+    return timeCell(minute - row.minutesAgo * kMinute).substr(3) + " ** " + row.artist + " ** " +
+           row.title + "\n";
+  };
+  EXPECT_EQ(result.output, printed(rows[0]) + "\n" + printed(rows[1]) + "\n" + printed(rows[2]));
+  EXPECT_EQ(run({"list"}).output, listed(rows[2]) + listed(rows[1]) + listed(rows[0]));
+}
+
 TEST_F(HistoryRunTest, ALiveMixRunRecordsTheMixSongsWithTheHeadingAsTheShow) {
   station.setPageDirectories({kFixtures + "/livemix", kFixtures + "/station"});
   runBoth({}, "live mix");
