@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t kPendingFields = 8;
 constexpr char kShowMark = '=';
+// The most bytes a pending file of the history may hold to be read at all.
+constexpr std::size_t kMaxPendingFileBytes = std::size_t{64} << 20;
 
 std::string joined(const std::string& directory, const char* name) {
   return directory.empty() ? std::string(name) : directory + "/" + name;
@@ -35,7 +37,8 @@ std::optional<std::int64_t> decimalOf(std::string_view text) {
 bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
   HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
   if (!database.begin()) return false;
-  const std::vector<SideFile> pendingFiles = readSideFiles(place, kPendingSuffix);
+  const std::vector<SideFile> pendingFiles =
+      readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes);
   std::vector<std::vector<HistoryPlay>> runs;
   for (const SideFile& file : pendingFiles) {
     for (std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes))
@@ -75,7 +78,7 @@ std::vector<std::string> playKeys(const PlaySource& plays) {
 // leaves one file per change of the page, not one per poll.
 bool pendingAlready(const FilePlace& place, const PlaySource& plays) {
   const std::vector<std::string> keys = playKeys(plays);
-  for (const SideFile& file : readSideFiles(place, kPendingSuffix)) {
+  for (const SideFile& file : readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)) {
     for (const std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes)) {
       if (playKeys(playsOf(run)) == keys) return true;
     }
@@ -132,7 +135,7 @@ std::string historyDatabasePath(const std::string& directory) {
 
 bool historyPending(const std::string& directory) {
   const FilePlace place(historyDatabasePath(directory));
-  return place.isOpen() && !readSideFiles(place, kPendingSuffix).empty();
+  return place.isOpen() && !readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes).empty();
 }
 
 bool recordHistory(const std::string& directory, const PlaySource& plays) {

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "platform/descriptor.h"
+#include "platform/side_file.h"
 
 ssize_t (*fileWriteCall)(int fd, const void* bytes, std::size_t size) = ::write;
 
@@ -335,12 +336,13 @@ std::vector<std::string> sideFileNames(const FilePlace& place, const char* suffi
 
 }  // namespace
 
-std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix) {
+std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix,
+                                    std::size_t maxBytes) {
   std::vector<SideFile> files;
   if (!place.isOpen()) return files;
   for (const std::string& name : sideFileNames(place, suffix)) {
-    FileRead read = readFileAt(place.directory(), name);
-    if (read.outcome == FileReadOutcome::whole && read.identity.ownedByThisProcess) {
+    FileRead read = readSideFileAt(place.directory(), name, maxBytes);
+    if (read.outcome == FileReadOutcome::whole) {
       files.push_back({name, read.identity, std::move(read.bytes)});
     }
   }

@@ -65,8 +65,11 @@ struct SideFile {
 
 // The side files with `suffix` that this process's user owns and that can be
 // read whole, in name order: another user's could hold anything, so none is
-// ever taken in. Needs a directory that can be read; none otherwise.
-std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix);
+// ever taken in, nor read. A file that is no regular file, has another link
+// or holds more than `maxBytes` is skipped unread (see openSideFile). Needs a
+// directory that can be read; none otherwise.
+std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix,
+                                    std::size_t maxBytes);
 
 // Removes the side file, if its name still stands for the file read.
 void removeSideFile(const FilePlace& place, const SideFile& file);

@@ -305,7 +305,7 @@ TEST(SideFiles, AppearWholeAndOnlyStaleUnheldTemporariesAreRemoved) {
                       dir.file("data.00000000000000ff.pending").c_str()),
             0);
 
-  std::vector<SideFile> pending = readSideFiles(place, kPendingSuffix);
+  std::vector<SideFile> pending = readSideFiles(place, kPendingSuffix, 1 << 20);
   ASSERT_EQ(pending.size(), 2u);
   std::vector<std::string> bytes = {pending[0].bytes, pending[1].bytes};
   std::sort(bytes.begin(), bytes.end());
@@ -314,7 +314,7 @@ TEST(SideFiles, AppearWholeAndOnlyStaleUnheldTemporariesAreRemoved) {
     EXPECT_EQ(file.name.size(), std::string("data.0123456789abcdef.pending").size()) << file.name;
     removeSideFile(place, file);
   }
-  EXPECT_TRUE(readSideFiles(place, kPendingSuffix).empty());
+  EXPECT_TRUE(readSideFiles(place, kPendingSuffix, 1 << 20).empty());
   EXPECT_EQ(listDirectory(dir.path()).size(), planted.size() + 1);
 
   // Temporary files: only the old one that nobody holds goes.

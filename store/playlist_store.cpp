@@ -6,8 +6,6 @@
 
 #include "platform/file_lock.h"
 
-bool checkDuplicates = true;
-
 namespace {
 
 // Room for the songs of a run, so that adding a few to a large store does not
@@ -85,7 +83,7 @@ PlaylistStore::~PlaylistStore() {
 
 bool PlaylistStore::add(const std::string& time, const std::string& artist,
                         const std::string& title) {
-  if (checkDuplicates) {
+  if (checkingDuplicates_) {
     for (const std::uint64_t start : starts_) {
       if (timeAt(records_, static_cast<std::size_t>(start)) == time) return false;
     }
@@ -99,7 +97,7 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
     starts_.pop_back();
     throw;
   }
-  checkDuplicates = false;
+  checkingDuplicates_ = false;
   changed_ = true;
   return true;
 }
@@ -109,7 +107,8 @@ SaveOutcome PlaylistStore::save(bool takeInPending) {
   saveDone_ = true;
   if (!changed_) {
     // Nothing of this run can be lost here, so how it ends is not told.
-    if (takeInPending && loadedWhole_ && !readSideFiles(place_, kPendingSuffix).empty()) {
+    if (takeInPending && loadedWhole_ &&
+        !readSideFiles(place_, kPendingSuffix, kMaxPendingBytes).empty()) {
       try {
         saveUnderLock();
       } catch (...) {
@@ -143,7 +142,8 @@ SaveOutcome PlaylistStore::saveUnderLock() {
       !current.identity.ownedByThisProcess) {
     return leavePending();
   }
-  const std::vector<SideFile> pendingFiles = readSideFiles(place_, kPendingSuffix);
+  const std::vector<SideFile> pendingFiles =
+      readSideFiles(place_, kPendingSuffix, kMaxPendingBytes);
   std::vector<std::string_view> pending;
   for (const SideFile& file : pendingFiles) pending.push_back(file.bytes);
 
@@ -166,9 +166,10 @@ SaveOutcome PlaylistStore::leavePending() const {
   // Songs that a file of this user already holds are not left again: a
   // process that polls an unchanged page while the store stays locked then
   // leaves one file per change of the page, not one per poll.
-  for (const SideFile& file : readSideFiles(place_, kPendingSuffix)) {
+  for (const SideFile& file : readSideFiles(place_, kPendingSuffix, kMaxPendingBytes)) {
     if (file.bytes == added) return SaveOutcome::pending;
   }
+  if (added.size() > kMaxPendingBytes) return SaveOutcome::failed;
   return writeSideFile(place_, kPendingSuffix, added) ? SaveOutcome::pending : SaveOutcome::failed;
 }
 

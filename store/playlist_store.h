@@ -21,6 +21,10 @@ constexpr const char* kStoreFileName = "playlists";
 // get the lock by then leaves its new songs in a pending file beside the
 // store, "playlists.<16 hex digits>.pending", which the next save takes in.
 constexpr std::chrono::milliseconds kSaveLockWait{3000};
+// The most bytes of records that songs left pending may take: a pending file
+// of more is never read, so that a planted or damaged one costs a run nothing.
+// Songs that would need more are saved under the lock or not at all.
+constexpr std::size_t kMaxPendingBytes = std::size_t{64} << 20;
 // Age beyond which a temporary file of the store that no process holds is
 // taken for the leftover of a run that was killed, and removed.
 constexpr std::chrono::seconds kLeftoverAge{600};
@@ -152,6 +156,10 @@ class PlaylistStore {
   // Where the save writes: filePath() with its symlinks followed.
   std::string savedPath() const { return place_.path(); }
   bool changed() const { return changed_; }
+  // The add-once rule: on while the store is new, ended by the first `add`
+  // that appends, after which `add` checks nothing.
+  bool checksDuplicates() const { return checkingDuplicates_; }
+  void endDuplicateCheck() { checkingDuplicates_ = false; }
 
  private:
   SaveOutcome saveUnderLock();
@@ -175,10 +183,7 @@ class PlaylistStore {
   bool createDirectory_ = false;
   bool loadedWhole_ = true;
   bool changed_ = false;
+  bool checkingDuplicates_ = true;
   bool saveDone_ = false;
   SaveOutcome saveOutcome_ = SaveOutcome::unchanged;
 };
-
-// The process-wide duplicate check of `add`: on at start, cleared by the first
-// `add` that appends, never set again by the program. Tests reset it.
-extern bool checkDuplicates;

@@ -33,7 +33,6 @@ std::vector<PlaylistEntry> numberedEntries(int first, int count) {
 
 class PlaylistStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { checkDuplicates = true; }
   std::string storePath() const { return dir.file("playlists"); }
   TempDir dir;
 };
@@ -111,10 +110,10 @@ TEST_F(PlaylistStoreTest, DuplicateCheckEndsWithTheFirstNewSong) {
   PlaylistStore store(dir.path());
   EXPECT_FALSE(store.add("10:04", "other", "song"));
   EXPECT_FALSE(store.changed());
-  EXPECT_TRUE(checkDuplicates);
+  EXPECT_TRUE(store.checksDuplicates());
   EXPECT_FALSE(store.add("10:00", "", "")) << "any stored entry counts, however old";
   EXPECT_TRUE(store.add("10:04 ", "B", "b")) << "a trailing blank makes another time";
-  EXPECT_FALSE(checkDuplicates);
+  EXPECT_FALSE(store.checksDuplicates());
   EXPECT_TRUE(store.add("10:04", "B", "b")) << "after the first new song nothing is checked";
   EXPECT_TRUE(store.changed());
   ASSERT_EQ(store.entries().size(), 4u);
@@ -125,9 +124,8 @@ TEST_F(PlaylistStoreTest, DuplicateCheckIsCaseSensitiveAndEndsOnEmptyStore) {
   {
     PlaylistStore store(dir.path());
     EXPECT_TRUE(store.add("1pm", "", ""));
-    EXPECT_FALSE(checkDuplicates) << "the first add on an empty store ends the check";
+    EXPECT_FALSE(store.checksDuplicates()) << "the first add on an empty store ends the check";
   }
-  checkDuplicates = true;
   PlaylistStore store(dir.path());
   EXPECT_TRUE(store.add("1PM", "", ""));
 }
@@ -176,7 +174,6 @@ TEST_F(PlaylistStoreTest, SaveBrokenOffByFileSizeLimitKeepsTheOldHistory) {
   EXPECT_EQ(readFile(storePath()), oldBytes);
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"})
       << "the temporary file must be gone";
-  checkDuplicates = true;
   PlaylistStore reloaded(dir.path());
   EXPECT_EQ(reloaded.entries(), old);
 }
@@ -236,7 +233,6 @@ TEST_F(PlaylistStoreTest, OnlyARegularFileIsAStore) {
     struct stat before = {};
     ASSERT_EQ(::lstat(storePath().c_str(), &before), 0) << c.name;
     {
-      checkDuplicates = true;
       PlaylistStore store(dir.path());
       EXPECT_TRUE(store.entries().empty()) << c.name;
       EXPECT_TRUE(store.add("10:00", "a", "b")) << c.name;
@@ -281,11 +277,11 @@ TEST_F(PlaylistStoreTest, OverlappingRunsKeepEachOthersSongs) {
   };
   for (const auto& c : cases) {
     writeFile(storePath(), recordsOf(stored));
-    checkDuplicates = true;
     auto mine = std::make_unique<PlaylistStore>(dir.path());
+    mine->endDuplicateCheck();
     {
       PlaylistStore other(dir.path());
-      checkDuplicates = false;
+      other.endDuplicateCheck();
       for (const PlaylistEntry& e : c.otherAdds) other.add(e.time, e.artist, e.title);
     }
     for (const PlaylistEntry& e : c.ownAdds) mine->add(e.time, e.artist, e.title);
@@ -295,11 +291,12 @@ TEST_F(PlaylistStoreTest, OverlappingRunsKeepEachOthersSongs) {
 
   // The merged file holds the newest hundred, other run's songs first.
   writeFile(storePath(), recordsOf(numberedEntries(0, 99)));
-  checkDuplicates = false;
   {
     PlaylistStore mine(dir.path());
+    mine.endDuplicateCheck();
     {
       PlaylistStore other(dir.path());
+      other.endDuplicateCheck();
       other.add("o", "other", "");
     }
     mine.add("m1", "mine", "");
@@ -331,7 +328,6 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
     ASSERT_EQ(listDirectory(dir.path()).size(), 2u);
   }
   // The next save takes the pending song in, after its own.
-  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
     store.add("later", "z", "w");
@@ -358,7 +354,6 @@ TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
       {"the same songs again", numberedEntries(2, 2), 2},
   };
   for (const Case& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path());
     for (const PlaylistEntry& entry : c.added) store.add(entry.time, entry.artist, entry.title);
     EXPECT_EQ(store.save(), SaveOutcome::pending) << c.name;
@@ -380,7 +375,6 @@ TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRe
     ::unlink(dir.file("second-name").c_str());
     writeFile(storePath(), old);
     ASSERT_EQ(::link(storePath().c_str(), dir.file("second-name").c_str()), 0);
-    checkDuplicates = true;
     {
       PlaylistStore store(dir.path());
       store.add("new 1", "x", "y");
@@ -392,7 +386,6 @@ TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRe
     EXPECT_EQ(readFile(dir.file("second-name")), old) << trace;
   }
   // Written whole, it keeps them too: only the new records are added.
-  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
     store.add("new 1", "x", "y");
@@ -411,7 +404,6 @@ TEST_F(PlaylistStoreTest, StoreSwappedForASymlinkAfterLoadingIsNotWrittenThrough
   writeFile(history, recordsOf(numberedEntries(0, 3)));
   writeFile(victim, "alias ls='ls -F'\n");
   ASSERT_EQ(::symlink(history.c_str(), storePath().c_str()), 0);
-  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
     ASSERT_EQ(store.entries().size(), 3u);
