@@ -104,7 +104,6 @@ TEST_F(PlaylistPageTest, EveryCompleteRowIsHandedOnTheStoreTakesTheFirstThree) {
        2},
   };
   for (const auto& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
     PageSongs songs;
     readPlaylistPage(c.page, store, &songs);
