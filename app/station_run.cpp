@@ -6,13 +6,21 @@
 #include "scrape/page_song.h"
 #include "scrape/station_host.h"
 
+namespace {
+
+constexpr const char* kHistoryFailedLine =
+    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
+constexpr const char* kHistoryWrittenAgainLine = "VantiroPlaylist: the history is written again\n";
+
+}  // namespace
+
 std::string stationHostOf(const RunSettings& settings) {
   return settings.stationHost.empty() ? kStationHost : settings.stationHost;
 }
 
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      SteadyClock::time_point runDeadline) {
+                      SteadyClock::time_point runDeadline, RunNotices& notices) {
   StationRun run;
   PageSongs songs;
   // A failure's title is no show: only a run that ended well names one.
@@ -21,15 +29,21 @@ StationRun runStation(PlaylistStore& store, const RunSettings& settings,
   try {
     run.report = scrapeStation(store, stationHostOf(settings), runDeadline,
                                settings.recordHistory ? &songs : nullptr);
-    format.report(out, settings.output, run.report, store);
+    if (!settings.quiet || store.changed()) format.report(out, settings.output, run.report, store);
     if (run.report.outcome == ScrapeOutcome::ok) show = run.report.title;
   } catch (...) {
     failure = std::current_exception();
   }
-  run.saved = saveAtEndOfRun(store, true);
+  run.saved = saveAtEndOfRun(store, true, notices);
   // The history beside the store is written once the save has made the
   // store's directory where it had to.
   if (settings.recordHistory) run.historyRecorded = recordRunInHistory(location, songs, show);
+  // Only under `strict` does a history that cannot be written show.
+  if (!run.historyRecorded && settings.strict) {
+    notices.failed(RunNotices::Topic::history, kHistoryFailedLine);
+  } else if (run.historyRecorded && settings.recordHistory) {
+    notices.recovered(RunNotices::Topic::history, kHistoryWrittenAgainLine);
+  }
   if (failure) std::rethrow_exception(failure);
   return run;
 }

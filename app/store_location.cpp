@@ -14,7 +14,8 @@ namespace {
 // The directory under the user's state directory that holds the store where
 // none can be kept beside the executable.
 constexpr const char* kStateSubdirectory = "VantiroPlaylist";
-constexpr const char* kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+const std::string kSavedAgainText = "VantiroPlaylist: the new songs are saved again in ";
 
 }  // namespace
 
@@ -29,10 +30,12 @@ StoreLocation storeLocation() {
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending) {
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending, RunNotices& notices) {
   const SaveOutcome saved = store.save(takeInPending);
   if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
-    std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
+    notices.failed(RunNotices::Topic::store, kSaveFailedText + store.savedPath() + '\n');
+  } else if (saved == SaveOutcome::saved) {
+    notices.recovered(RunNotices::Topic::store, kSavedAgainText + store.savedPath() + '\n');
   }
   return saved;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/run_notices.h"
 #include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
@@ -18,9 +19,9 @@ struct StoreLocation {
 StoreLocation storeLocation();
 
 // Saves `store` as a run ends, with the songs that earlier runs left pending
-// when `takeInPending`; a save that failed is told on standard error in one
-// line.
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending);
+// when `takeInPending`; a save that failed is told through `notices` in one
+// line, and the first save after it in another.
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending, RunNotices& notices);
 
 // Records the songs a run read, with its show or mix heading when it has one,
 // in the history beside the store at `location`, as seen now. False when the
