@@ -13,14 +13,6 @@
 #include "platform/stop_signals.h"
 #include "store/playlist_store.h"
 
-namespace {
-
-FollowTiming activeTiming = kFollowTiming;
-
-}  // namespace
-
-void setFollowTimingForTesting(const FollowTiming& timing) { activeTiming = timing; }
-
 bool operator==(const PollView& a, const PollView& b) {
   return a.newest == b.newest && a.title == b.title && a.outcome == b.outcome;
 }
@@ -54,13 +46,13 @@ class BlockQueue {
 
   // Writes what the output takes now; false when it failed. A block begins
   // with its first byte written: until then a newer one may take its place.
-  bool write(const FollowClock& clock) {
+  bool write(const FollowOutput& output) {
     for (;;) {
       const bool begun = written_ < writing_.size();
       if (!begun && !waiting_) return true;
       const std::string_view rest =
           begun ? std::string_view(writing_).substr(written_) : std::string_view(waiting_->block);
-      const std::optional<std::size_t> piece = clock.writeNow(rest);
+      const std::optional<std::size_t> piece = output.writeNow(rest);
       if (!piece) return false;
       if (*piece == 0) return true;
       if (!begun) {
@@ -84,22 +76,22 @@ class BlockQueue {
 
 }  // namespace
 
-FollowEnd followStation(const std::function<PollResult()>& poll,
+FollowEnd followStation(const std::function<PollResult()>& poll, const FollowOutput& output,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
-                        const FollowClock& clock) {
+                        const std::function<double()>& random) {
   BlockQueue blocks;
   unsigned failedPolls = 0;
   for (;;) {
-    const SteadyClock::time_point start = clock.now();
+    const SteadyClock::time_point start = steadyNow();
     PollResult result = poll();
     // A poll cut short by a stop request shows nothing worth printing.
     if (stopRequested()) return FollowEnd::stopped;
     failedPolls = result.view.outcome == ScrapeOutcome::ok ? 0 : failedPolls + 1;
     blocks.offer(std::move(result));
-    const SteadyClock::time_point next = start + followWait(timing, failedPolls, clock.random());
+    const SteadyClock::time_point next = start + followWait(timing, failedPolls, random());
     for (;;) {
-      if (!blocks.write(clock)) return FollowEnd::outputGone;
-      const FollowWake wake = clock.wait(next, blocks.holdsBytes());
+      if (!blocks.write(output)) return FollowEnd::outputGone;
+      const FollowWake wake = output.wait(next, blocks.holdsBytes());
       if (wake == FollowWake::stop) return FollowEnd::stopped;
       if (wake == FollowWake::outputGone) return FollowEnd::outputGone;
       if (wake == FollowWake::deadline) break;
@@ -108,13 +100,14 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
 }
 
 PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
-                       const OutputFormat& format, RunNotices& notices) {
-  const SteadyClock::time_point runDeadline = runFetchDeadline();
+                       const OutputFormat& format, RunNotices& notices,
+                       const FetchTimeLimits& fetchLimits) {
+  const FetchBudget budget = runFetchBudget(fetchLimits);
   PlaylistStore store(location.directory, location.createDirectory);
   std::ostringstream block;
   // A history that cannot be written keeps the songs for a later poll; the
   // process goes on either way.
-  const StationRun run = runStation(store, settings, location, format, block, runDeadline, notices);
+  const StationRun run = runStation(store, settings, location, format, block, budget, notices);
   PollResult result;
   result.view.title = run.report.title;
   result.view.outcome = run.report.outcome;
@@ -127,33 +120,31 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
 }
 
 int runFollow(const RunSettings& settings, const StoreLocation& location,
-              const OutputFormat& format) {
+              const OutputFormat& format, const FetchTimeLimits& fetchLimits, FollowTiming timing) {
   catchStopSignals();
-  FollowTiming timing = activeTiming;
   if (settings.followSeconds != 0) {
     timing.interval = std::chrono::seconds(settings.followSeconds);
   }
   std::mt19937 generator(std::random_device{}());
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const FollowClock clock = {steadyNow,
-                             [](SteadyClock::time_point deadline, bool wantRoom) {
-                               switch (waitForStandardOutput(deadline, wantRoom)) {
-                                 case OutputWake::deadline:
-                                   break;
-                                 case OutputWake::writable:
-                                   return FollowWake::room;
-                                 case OutputWake::stop:
-                                   return FollowWake::stop;
-                                 case OutputWake::readerGone:
-                                   return FollowWake::outputGone;
-                               }
-                               return FollowWake::deadline;
-                             },
-                             [&] { return unit(generator); }, writeStandardOutputNow};
+  const FollowOutput output = {writeStandardOutputNow,
+                               [](SteadyClock::time_point deadline, bool wantRoom) {
+                                 switch (waitForStandardOutput(deadline, wantRoom)) {
+                                   case OutputWake::deadline:
+                                     break;
+                                   case OutputWake::writable:
+                                     return FollowWake::room;
+                                   case OutputWake::stop:
+                                     return FollowWake::stop;
+                                   case OutputWake::readerGone:
+                                     return FollowWake::outputGone;
+                                 }
+                                 return FollowWake::deadline;
+                               }};
   RunNotices notices(std::cerr);
-  const FollowEnd end =
-      followStation([&] { return pollStation(settings, location, format, notices); },
-                    [] { return stopSignal() != 0; }, timing, clock);
+  const FollowEnd end = followStation(
+      [&] { return pollStation(settings, location, format, notices, fetchLimits); }, output,
+      [] { return stopSignal() != 0; }, timing, [&] { return unit(generator); });
   // A stop that came while a block waited for room in the output ends it too.
   if (end == FollowEnd::stopped || stopSignal() != 0) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();

@@ -14,6 +14,7 @@
 #include "app/run_notices.h"
 #include "app/run_settings.h"
 #include "app/store_location.h"
+#include "http/http_client.h"
 #include "output/output_forms.h"
 #include "platform/clock.h"
 #include "scrape/scrape_outcome.h"
@@ -34,10 +35,6 @@ struct FollowTiming {
 };
 constexpr FollowTiming kFollowTiming = {std::chrono::seconds(kDefaultFollowSeconds),
                                         std::chrono::minutes(10)};
-
-// Test hook: replaces the schedule of `follow` without `every`, and the
-// longest wait, so that tests of it end quickly. The program never calls it.
-void setFollowTimingForTesting(const FollowTiming& timing);
 
 // What a block shows, as far as deciding whether to print it goes.
 struct PollView {
@@ -65,39 +62,38 @@ std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failed
 // What ended a wait of the schedule.
 enum class FollowWake { deadline, room, stop, outputGone };
 
-// Time and output as the schedule sees them: the clock seam and standard
-// output, or a test's own.
-struct FollowClock {
-  std::function<SteadyClock::time_point()> now;
-  // Waits until the time point, a stop request, the output's reader leaving
-  // or, when asked to, room in the output.
-  std::function<FollowWake(SteadyClock::time_point, bool wantRoom)> wait;
-  // A number in [0, 1), new on each call.
-  std::function<double()> random;
+// The output as the schedule sees it: standard output, or a test's own.
+struct FollowOutput {
   // Writes what the output takes at once of the bytes, never waiting: the
   // count written from their front, or nothing when the output failed.
   std::function<std::optional<std::size_t>(std::string_view)> writeNow;
+  // Waits until the time point on the clock seam (platform/clock.h), a stop
+  // request, the output's reader leaving or, when asked to, room in it.
+  std::function<FollowWake(SteadyClock::time_point, bool wantRoom)> wait;
 };
 
 enum class FollowEnd { stopped, outputGone };
 
-// Polls until `stopRequested` says so after a poll, or a wait ends by a stop.
-// The block of the first poll, and of every poll whose view differs from that
-// of the last block begun, is printed. The polls keep their schedule whatever
-// the output takes: a block is written while the schedule waits, as the
-// output has room, and is always finished once begun, so no line is torn;
-// of the blocks behind it only the newest waits, the older ones are dropped.
-// Ends as soon as the output is gone or fails, during a wait too.
-FollowEnd followStation(const std::function<PollResult()>& poll,
+// Polls until `stopRequested` says so after a poll, or a wait of `output`
+// ends by a stop. `random` gives the number in [0, 1) that varies each wait,
+// new on each call. The block of the first poll, and of every poll whose view
+// differs from that of the last block begun, is printed. The polls keep their
+// schedule whatever the output takes: a block is written while the schedule
+// waits, as the output has room, and is always finished once begun, so no
+// line is torn; of the blocks behind it only the newest waits, the older
+// ones are dropped. Ends as soon as the output is gone or fails, during a
+// wait too.
+FollowEnd followStation(const std::function<PollResult()>& poll, const FollowOutput& output,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
-                        const FollowClock& clock);
+                        const std::function<double()>& random);
 
 // One poll, a run of its own (runStation): a fresh store loaded from
 // `location`, the station's pages scraped into it within the time of a run,
 // the block rendered in `format`, the store saved and the songs recorded as a
 // run does it, its failures told through the process's `notices`.
 PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
-                       const OutputFormat& format, RunNotices& notices);
+                       const OutputFormat& format, RunNotices& notices,
+                       const FetchTimeLimits& fetchLimits = kFetchTimeLimits);
 
 // The `follow` path: polls with the store at `location` on the schedule of
 // the settings, printing in `format`, until SIGINT, SIGTERM or SIGHUP, then
@@ -105,4 +101,4 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
 // output whose reader has gone ends it by SIGPIPE, also while it waits for
 // the next poll; any other output that cannot be written returns 1.
 int runFollow(const RunSettings& settings, const StoreLocation& location,
-              const OutputFormat& format);
+              const OutputFormat& format, const FetchTimeLimits& fetchLimits, FollowTiming timing);

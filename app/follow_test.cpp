@@ -104,8 +104,11 @@ Schedule follow(const std::vector<PollView>& views, milliseconds pollTime = mill
     roomLeft -= taken;
     return taken;
   };
-  const FollowClock clock = {[&] { return now; }, wait, [] { return 0.5; }, writeNow};
-  schedule.end = followStation(poll, stopRequested, kShortTiming, clock);
+  Clock clock = systemClock();
+  clock.now = [&] { return now; };
+  const ScopedClock testClock(clock);
+  schedule.end =
+      followStation(poll, {writeNow, wait}, stopRequested, kShortTiming, [] { return 0.5; });
   schedule.ended = std::chrono::duration_cast<milliseconds>(now - origin);
   std::size_t at = 0;
   for (std::size_t end; (end = schedule.output.find('\n', at)) != std::string::npos; at = end + 1) {

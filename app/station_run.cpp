@@ -20,14 +20,14 @@ std::string stationHostOf(const RunSettings& settings) {
 
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      SteadyClock::time_point runDeadline, RunNotices& notices) {
+                      const FetchBudget& budget, RunNotices& notices) {
   StationRun run;
   PageSongs songs;
   // A failure's title is no show: only a run that ended well names one.
   std::optional<std::string> show;
   std::exception_ptr failure;
   try {
-    run.report = scrapeStation(store, stationHostOf(settings), runDeadline,
+    run.report = scrapeStation(store, stationHostOf(settings), budget,
                                settings.recordHistory ? &songs : nullptr);
     if (!settings.quiet || store.changed()) format.report(out, settings.output, run.report, store);
     if (run.report.outcome == ScrapeOutcome::ok) show = run.report.title;

@@ -26,7 +26,7 @@ struct StationRun {
 // The station of this run: settings.stationHost, or the one built in.
 std::string stationHostOf(const RunSettings& settings);
 
-// Scrapes the station into `store` with no fetch past `runDeadline`, writes
+// Scrapes the station into `store` with no fetch beyond `budget`, writes
 // the report in `format` to `out` (under settings.quiet only when the store
 // took a new song), then saves the store (with the songs that
 // earlier runs left pending) and, unless settings.recordHistory is off,
@@ -38,4 +38,4 @@ std::string stationHostOf(const RunSettings& settings);
 // cannot be written are told through `notices`.
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      SteadyClock::time_point runDeadline, RunNotices& notices);
+                      const FetchBudget& budget, RunNotices& notices);

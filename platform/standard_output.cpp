@@ -11,6 +11,7 @@
 #include <climits>
 #include <limits>
 
+#include "platform/retry_on_interrupt.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -48,20 +49,18 @@ void guardStandardStreams() {
 bool writeStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     pollfd waits[] = {{STDOUT_FILENO, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
-    if (::poll(waits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (retryOnInterrupt([&] { return ::poll(waits, 2, -1); }) < 0) return false;
     if (waits[1].revents != 0) return false;
     // A pipe that polls writable has room for PIPE_BUF bytes, so this write
-    // does not wait; a signal that interrupts another kind of output still
-    // brings the loop back to the poll.
-    const ssize_t written =
-        ::write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    // does not wait; on another kind of output a stop request still ends a
+    // write that waits, through the signal that interrupts it.
+    const ssize_t written = retryOnInterrupt(
+        [&] {
+          return ::write(STDOUT_FILENO, bytes.data(),
+                         std::min<std::size_t>(bytes.size(), PIPE_BUF));
+        },
+        [] { return stopSignal() != 0; });
+    if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
@@ -71,19 +70,17 @@ std::optional<std::size_t> writeStandardOutputNow(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     pollfd room = {STDOUT_FILENO, POLLOUT, 0};
-    const int ready = ::poll(&room, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = retryOnInterrupt([&] { return ::poll(&room, 1, 0); });
     if (ready < 0) return std::nullopt;
     // Full: the rest waits. An error or hang-up shows in the write below.
     if (ready == 0) break;
     // As in writeStandardOutput: a writable pipe takes PIPE_BUF bytes at once.
-    const ssize_t piece = ::write(STDOUT_FILENO, bytes.data() + written,
-                                  std::min<std::size_t>(bytes.size() - written, PIPE_BUF));
-    if (piece < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      return std::nullopt;
-    }
+    const ssize_t piece = retryOnInterrupt([&] {
+      return ::write(STDOUT_FILENO, bytes.data() + written,
+                     std::min<std::size_t>(bytes.size() - written, PIPE_BUF));
+    });
+    if (piece < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (piece < 0) return std::nullopt;
     written += static_cast<std::size_t>(piece);
   }
   return written;
@@ -94,6 +91,9 @@ OutputWake waitForStandardOutput(SteadyClock::time_point deadline, bool wantRoom
   // terminal that hangs up would wake the wait at once for ever, so it is
   // watched only while a block waits for room, whose write then fails.
   const bool watchReader = outputIsPipeOrSocket();
+  if (!watchReader && !wantRoom) {
+    return sleepUntil(deadline) ? OutputWake::deadline : OutputWake::stop;
+  }
   for (;;) {
     if (stopSignal() != 0) return OutputWake::stop;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steadyNow()).count();
@@ -101,12 +101,13 @@ OutputWake waitForStandardOutput(SteadyClock::time_point deadline, bool wantRoom
     const int timeout =
         static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
     pollfd waits[] = {{stopDescriptor(), POLLIN, 0},
-                      {watchReader || wantRoom ? STDOUT_FILENO : -1,
-                       static_cast<short>(wantRoom ? POLLOUT : 0), 0}};
+                      {STDOUT_FILENO, static_cast<short>(wantRoom ? POLLOUT : 0), 0}};
+    // A signal ends the poll early; the loop looks at the stop and the time again.
     const int ready = ::poll(waits, 2, timeout);
     // Without a poll to wait in, the wait for the deadline alone is left.
-    if (ready < 0 && errno != EINTR)
+    if (ready < 0 && errno != EINTR) {
       return sleepUntil(deadline) ? OutputWake::deadline : OutputWake::stop;
+    }
     if (ready <= 0) continue;
     if (waits[0].revents != 0) return OutputWake::stop;
     if (watchReader && (waits[1].revents & (POLLERR | POLLHUP)) != 0) return OutputWake::readerGone;
