@@ -25,7 +25,8 @@ int statusOfRun(const StationRun& run, const RunSettings& settings) {
       (run.saved == SaveOutcome::failed && settings.strict)) {
     status = 1;
   }
-  // Only under `strict` does a history that cannot be written fail the run.
+  // A history that cannot be written has said so on standard error; only
+  // under `strict` does it change the status.
   if (!run.historyRecorded && settings.strict) status = 1;
   return status;
 }

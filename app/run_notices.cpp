@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-void RunNotices::failed(Topic topic, const std::string& line) {
+void RunNotices::failed(Topic topic, const std::string& reason, const std::string& line) {
   std::optional<std::string>& said = said_[static_cast<std::size_t>(topic)];
-  if (said == line) return;
+  if (said == reason) return;
   out_ << line << std::flush;
-  said = line;
+  said = reason;
 }
 
 void RunNotices::recovered(Topic topic, const std::string& line) {

@@ -14,7 +14,7 @@ TEST(RunNotices, SaysAFailureWhenItStartsOrChangesAndOnceWhenItEnds) {
   struct Step {
     Topic topic;
     bool failed;
-    std::string line;
+    std::string line;  // its first byte is the reason
   };
   struct {
     const char* name;
@@ -28,6 +28,9 @@ TEST(RunNotices, SaysAFailureWhenItStartsOrChangesAndOnceWhenItEnds) {
       {"its reason changes",
        {{Topic::store, true, "a\n"}, {Topic::store, true, "b\n"}, {Topic::store, true, "b\n"}},
        "a\nb\n"},
+      {"the same reason in other words",
+       {{Topic::store, true, "a 3\n"}, {Topic::store, true, "a 6\n"}},
+       "a 3\n"},
       {"it ends once, then starts anew",
        {{Topic::store, true, "a\n"},
         {Topic::store, false, "again\n"},
@@ -46,7 +49,7 @@ TEST(RunNotices, SaysAFailureWhenItStartsOrChangesAndOnceWhenItEnds) {
     RunNotices notices(out);
     for (const Step& step : c.steps) {
       if (step.failed) {
-        notices.failed(step.topic, step.line);
+        notices.failed(step.topic, step.line.substr(0, 1), step.line);
       } else {
         notices.recovered(step.topic, step.line);
       }

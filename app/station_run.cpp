@@ -6,14 +6,6 @@
 #include "scrape/page_song.h"
 #include "scrape/station_host.h"
 
-namespace {
-
-constexpr const char* kHistoryFailedLine =
-    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
-constexpr const char* kHistoryWrittenAgainLine = "VantiroPlaylist: the history is written again\n";
-
-}  // namespace
-
 std::string stationHostOf(const RunSettings& settings) {
   return settings.stationHost.empty() ? kStationHost : settings.stationHost;
 }
@@ -37,12 +29,8 @@ StationRun runStation(PlaylistStore& store, const RunSettings& settings,
   run.saved = saveAtEndOfRun(store, true, notices);
   // The history beside the store is written once the save has made the
   // store's directory where it had to.
-  if (settings.recordHistory) run.historyRecorded = recordRunInHistory(location, songs, show);
-  // Only under `strict` does a history that cannot be written show.
-  if (!run.historyRecorded && settings.strict) {
-    notices.failed(RunNotices::Topic::history, kHistoryFailedLine);
-  } else if (run.historyRecorded && settings.recordHistory) {
-    notices.recovered(RunNotices::Topic::history, kHistoryWrittenAgainLine);
+  if (settings.recordHistory) {
+    run.historyRecorded = recordRunInHistory(location, songs, show, settings.strict, notices);
   }
   if (failure) std::rethrow_exception(failure);
   return run;

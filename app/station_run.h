@@ -19,7 +19,7 @@ struct StationRun {
   ScrapeReport report;
   SaveOutcome saved = SaveOutcome::unchanged;
   // False when the history could not be written; its songs then wait for the
-  // next run.
+  // next run, or were lost, as a line on standard error has said.
   bool historyRecorded = true;
 };
 
@@ -34,8 +34,8 @@ std::string stationHostOf(const RunSettings& settings);
 // scraping ended well, in the history at `location`. A failure outside the
 // scraping step (exhausted memory, say) passes to the caller once the songs
 // found before it are saved and recorded.
-// A store that cannot be saved and, under settings.strict, a history that
-// cannot be written are told through `notices`.
+// A store that cannot be saved and a history that cannot be written are
+// told through `notices`.
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
                       const FetchBudget& budget, RunNotices& notices);

@@ -33,14 +33,46 @@ StoreLocation storeLocation() {
 SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending, RunNotices& notices) {
   const SaveOutcome saved = store.save(takeInPending);
   if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
-    notices.failed(RunNotices::Topic::store, kSaveFailedText + store.savedPath() + '\n');
+    notices.failed(RunNotices::Topic::store, store.savedPath(),
+                   kSaveFailedText + store.savedPath() + '\n');
   } else if (saved == SaveOutcome::saved) {
     notices.recovered(RunNotices::Topic::store, kSavedAgainText + store.savedPath() + '\n');
   }
   return saved;
 }
 
+std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string& path) {
+  std::string line = "VantiroPlaylist: the history " + path + " " + historyFaultText(outcome.fault);
+  if (outcome.kind == HistoryOutcome::Kind::lost) {
+    return line + " and no pending file could be written; " + std::to_string(outcome.plays) +
+           " songs were lost\n";
+  }
+  line += "; its " + std::to_string(outcome.plays) + " songs wait for the next run";
+  if (outcome.dropped > 0) {
+    line += " (the oldest " + std::to_string(outcome.dropped) + " pending ones were dropped)";
+  }
+  return line + "\n";
+}
+
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
-                        const std::optional<std::string>& show) {
-  return recordHistory(location.directory.string(), playsOfRun(songs, show, wallClockSeconds()));
+                        const std::optional<std::string>& show, bool strict, RunNotices& notices) {
+  const std::string directory = location.directory.string();
+  const std::string path = historyDatabasePath(directory);
+  const HistoryOutcome outcome =
+      recordHistory(directory, playsOfRun(songs, show, wallClockSeconds()));
+  if (outcome) {
+    notices.recovered(RunNotices::Topic::history,
+                      "VantiroPlaylist: the history " + path + " is written again\n");
+    return true;
+  }
+  // Another run holding the database is no fault: its songs wait, silently.
+  if (strict || outcome.fault != HistoryFault::locked || outcome.dropped > 0 ||
+      outcome.kind == HistoryOutcome::Kind::lost) {
+    // The count of waiting songs changes from run to run; the fault and
+    // whether they were lost make the reason.
+    const std::string reason = std::string(historyFaultText(outcome.fault)) +
+                               (outcome.kind == HistoryOutcome::Kind::lost ? " lost" : "");
+    notices.failed(RunNotices::Topic::history, reason, historyOutcomeLine(outcome, path));
+  }
+  return false;
 }
