@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kHistoryFailedLine =
-    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
-
 // The exit status of a one-shot run: the output is the same whatever
 // happened; only the status tells a script that the station failed, under
 // `strict`, or that a save ran out of memory.
@@ -28,11 +25,9 @@ int statusOfRun(const StationRun& run, const RunSettings& settings) {
       (run.saved == SaveOutcome::failed && settings.strict)) {
     status = 1;
   }
-  // Only under `strict` does a history that cannot be written show.
-  if (!run.historyRecorded && settings.strict) {
-    std::cerr << kHistoryFailedLine << std::flush;
-    status = 1;
-  }
+  // A history that cannot be written has said so on standard error; only
+  // under `strict` does it change the status.
+  if (!run.historyRecorded && settings.strict) status = 1;
   return status;
 }
 

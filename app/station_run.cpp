@@ -29,7 +29,9 @@ StationRun runStation(PlaylistStore& store, const RunSettings& settings,
   run.saved = saveAtEndOfRun(store, true);
   // The history beside the store is written once the save has made the
   // store's directory where it had to.
-  if (settings.recordHistory) run.historyRecorded = recordRunInHistory(location, songs, show);
+  if (settings.recordHistory) {
+    run.historyRecorded = recordRunInHistory(location, songs, show, settings.strict);
+  }
   if (failure) std::rethrow_exception(failure);
   return run;
 }

@@ -18,7 +18,7 @@ struct StationRun {
   ScrapeReport report;
   SaveOutcome saved = SaveOutcome::unchanged;
   // False when the history could not be written; its songs then wait for the
-  // next run.
+  // next run, or were lost, as a line on standard error has said.
   bool historyRecorded = true;
 };
 
