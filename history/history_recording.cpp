@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "history/history_marker.h"
 #include "platform/file_place.h"
 #include "platform/file_replace.h"
 #include "store/playlist_entry.h"
@@ -39,7 +40,9 @@ bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
   if (!database.begin()) return false;
   const std::vector<SideFile> pendingFiles =
       readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes);
-  std::vector<std::vector<HistoryPlay>> runs;
+  // The runs that left the database closed, as if they had written it.
+  WatchedRuns watched = readWatchedRuns(place);
+  std::vector<std::vector<HistoryPlay>> runs = std::move(watched.runs);
   for (const SideFile& file : pendingFiles) {
     for (std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes))
       runs.push_back(std::move(run));
@@ -54,6 +57,7 @@ bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
   }
   if (!database.recordRun(plays) || !database.commit()) return false;
   for (const SideFile& file : pendingFiles) removeSideFile(place, file);
+  dropWatchedRuns(place, watched.bytes);
   return true;
 }
 
@@ -144,7 +148,18 @@ bool recordHistory(const std::string& directory, const PlaySource& plays) {
   if (none && !historyPending(directory)) return true;
   const FilePlace place(historyDatabasePath(directory));
   if (!place.isOpen()) return false;
-  if (recordWithPending(place, plays)) return true;
+  // Plays the database holds already, with nothing pending: only the
+  // watched stretch is noted, and the database stays closed.
+  if (!none && markerVouchesFor(place, plays) &&
+      readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes).empty() &&
+      noteWatchedRun(place, plays)) {
+    return true;
+  }
+  if (recordWithPending(place, plays)) {
+    // Only now is the connection closed and its commit on disk.
+    writeMarker(place, plays);
+    return true;
+  }
   if (!none && !pendingAlready(place, plays)) {
     writeSideFile(place, kPendingSuffix, encodePendingRun(plays));
   }
