@@ -16,24 +16,35 @@ constexpr std::string_view kMarkerHead = "vantiro history marker 1 ";
 constexpr std::size_t kMostMarkerBytes = std::size_t{1} << 20;
 // A watched line: up to 20 digits of the clock, a blank, 16 hex digits, LF.
 constexpr std::size_t kMostWatchedLineBytes = 40;
+// The most a run appends to, and the most that is read in: lines that other
+// runs add meanwhile still fit.
 constexpr std::size_t kMostWatchedBytes = kMostWatchedLines * kMostWatchedLineBytes;
+constexpr std::size_t kMostWatchedBytesRead = std::size_t{1} << 20;
 constexpr std::size_t kPlayFields = 7;
 constexpr char kShowMark = '=';
 constexpr mode_t kSideFileMode = 0600;
 
 std::string sideName(const FilePlace& place, const char* suffix) { return place.name() + suffix; }
 
-std::string stampLine(const FileStamp& stamp) {
+// A stamp as the marker writes it; `changed` 0 where the change time does
+// not count.
+std::string stampLine(const FileStamp& stamp, std::int64_t changed) {
   if (!stamp.exists) return "-\n";
   return std::to_string(stamp.device) + ' ' + std::to_string(stamp.inode) + ' ' +
          std::to_string(stamp.size) + ' ' + std::to_string(stamp.modifiedNs) + ' ' +
-         std::to_string(stamp.changedNs) + '\n';
+         std::to_string(changed) + '\n';
 }
 
-// The stamp lines of the database and of its WAL as they are now.
+// The stamp lines of the database and of its WAL as they are now. An empty
+// WAL holds nothing, as a missing one: a reader that closes last may remove
+// it. SQLite gives the WAL its database's owner again whenever it opens it,
+// a reader too, which changes the WAL's change time but none of its bytes:
+// there only the modification time counts.
 std::string stampsNow(const FilePlace& place) {
-  return stampLine(fileStampAt(place.directory(), place.name())) +
-         stampLine(fileStampAt(place.directory(), place.name() + "-wal"));
+  const FileStamp database = fileStampAt(place.directory(), place.name());
+  FileStamp wal = fileStampAt(place.directory(), place.name() + "-wal");
+  if (wal.size == 0) wal = FileStamp();
+  return stampLine(database, database.changedNs) + stampLine(wal, 0);
 }
 
 // The plays' bytes as the marker holds them: everything of each play but the
@@ -148,7 +159,7 @@ std::optional<std::int64_t> clockOf(const PlaySource& plays) {
 
 SideFileRule watchedRule() {
   SideFileRule rule;
-  rule.maxBytes = kMostWatchedBytes;
+  rule.maxBytes = kMostWatchedBytesRead;
   return rule;
 }
 
@@ -178,7 +189,7 @@ bool noteWatchedRun(const FilePlace& place, const PlaySource& plays) {
 WatchedRuns readWatchedRuns(const FilePlace& place) {
   WatchedRuns result;
   const FileRead read =
-      readSideFileAt(place.directory(), sideName(place, kWatchedSuffix), kMostWatchedBytes);
+      readSideFileAt(place.directory(), sideName(place, kWatchedSuffix), kMostWatchedBytesRead);
   if (read.outcome != FileReadOutcome::whole || read.bytes.empty()) return result;
   result.bytes = read.bytes.size();
   const std::optional<Marker> marker = readMarker(place);
@@ -207,18 +218,18 @@ void dropWatchedRuns(const FilePlace& place, std::size_t bytes) {
   const SideFileOpen watched = openSideFile(place.directory(), sideName(place, kWatchedSuffix),
                                             watchedRule(), SideFileAccess::readWrite);
   if (watched.state != SideFileState::opened) return;
-  const FileRead read = readOpenedSideFile(watched, kMostWatchedBytes);
-  const std::string rest =
-      read.outcome == FileReadOutcome::whole && read.bytes.size() > bytes ? read.bytes.substr(bytes)
-                                                                          : std::string();
+  const FileRead read = readOpenedSideFile(watched, kMostWatchedBytesRead);
+  const std::string rest = read.outcome == FileReadOutcome::whole && read.bytes.size() > bytes
+                               ? read.bytes.substr(bytes)
+                               : std::string();
   rewriteSideFile(watched, rest);
 }
 
 void writeMarker(const FilePlace& place, const PlaySource& plays) {
   const std::string text = playsText(plays);
-  const SideFileOpen marker = openSideFile(place.directory(), sideName(place, kMarkerSuffix),
-                                           SideFileRule{kMostMarkerBytes}, SideFileAccess::readWrite,
-                                           kSideFileMode);
+  const SideFileOpen marker =
+      openSideFile(place.directory(), sideName(place, kMarkerSuffix),
+                   SideFileRule{kMostMarkerBytes}, SideFileAccess::readWrite, kSideFileMode);
   if (marker.state != SideFileState::opened) return;
   // The stamps are taken last, once the connection has closed; a commit of
   // another run meanwhile only adds to what the stamps then vouch for.

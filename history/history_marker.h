@@ -16,7 +16,8 @@
 // The marker:
 //   "vantiro history marker 1 <length>\n"
 //   the database's stamp line and the WAL's: "<device> <inode> <size>
-//     <modified ns> <changed ns>\n", or "-\n" for a file that is not there
+//     <modified ns> <changed ns>\n" (the WAL's change time written as 0),
+//     or "-\n" for a file that is not there (or an empty WAL)
 //   <length> bytes: the plays, seven length-prefixed fields each (start,
 //     time cell, artist, title, show, page, search) as pending records
 //     hold them, without the clock
@@ -32,7 +33,8 @@
 
 constexpr const char* kMarkerSuffix = ".marker";
 constexpr const char* kWatchedSuffix = ".watched";
-// Beyond this many watched lines a run opens the database and folds them in.
+// Beyond about this many watched lines (40 bytes each at most) a run opens
+// the database and folds them in.
 constexpr std::size_t kMostWatchedLines = 1000;
 
 // Whether the marker beside the database that `place` names vouches for

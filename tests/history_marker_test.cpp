@@ -4,8 +4,10 @@
 // runs without a marker leave. Each step is taken twice, by a copy of the
 // program with the marker and by a twin whose marker is taken away before
 // each of its runs.
-#include <gtest/gtest.h>
+#include "history/history_marker.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,6 @@
 #include <memory>
 
 #include "history/history_database.h"
-#include "history/history_marker.h"
 #include "history/history_recording.h"
 #include "platform/time_zone.h"
 #include "tests/support/program_copy_fixture.h"
@@ -123,16 +124,21 @@ class HistoryMarkerTest : public ::testing::Test {
   }
 
   // A run of both copies in which the marked one must leave its database as
-  // it found it: not written, not even opened (no WAL left beside it).
+  // it found it: not written, not even opened, which would have made or
+  // written its WAL and WAL index (which a reader may leave or remove).
   void runBothLeavingTheDatabaseClosed(const std::string& trace) {
-    const DatabaseLook before = lookAt(marked->database());
+    const char* const suffixes[] = {"", "-wal", "-shm"};
+    DatabaseLook before[3];
+    for (std::size_t i = 0; i < 3; ++i) before[i] = lookAt(marked->database() + suffixes[i]);
     runBoth();
-    const DatabaseLook after = lookAt(marked->database());
-    EXPECT_TRUE(before.exists) << trace;
-    EXPECT_EQ(after.inode, before.inode) << trace;
-    EXPECT_EQ(after.size, before.size) << trace;
-    EXPECT_EQ(after.modifiedNs, before.modifiedNs) << trace;
-    EXPECT_FALSE(fileExists(marked->database() + "-wal")) << trace;
+    EXPECT_TRUE(before[0].exists) << trace;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const DatabaseLook after = lookAt(marked->database() + suffixes[i]);
+      EXPECT_EQ(after.exists, before[i].exists) << trace << suffixes[i];
+      EXPECT_EQ(after.inode, before[i].inode) << trace << suffixes[i];
+      EXPECT_EQ(after.size, before[i].size) << trace << suffixes[i];
+      EXPECT_EQ(after.modifiedNs, before[i].modifiedNs) << trace << suffixes[i];
+    }
   }
 
   // What a history holds, as the user sees it and row by row, whatever clock
@@ -197,6 +203,9 @@ TEST_F(HistoryMarkerTest, EveryCaseEndsWithTheHistoryOfRunsWithoutTheMarker) {
          runBoth();
          runBothLeavingTheDatabaseClosed("nothing new");
          runBothLeavingTheDatabaseClosed("nothing new again");
+         // Reading the history leaves nothing the marker would take for a change.
+         forBoth([&](Copy& copy) { historyOf(copy); });
+         runBothLeavingTheDatabaseClosed("nothing new after the history was read");
          show(kSecondPage);
          runBoth();
          runBothLeavingTheDatabaseClosed("nothing new after a new song");
