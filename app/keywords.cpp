@@ -234,6 +234,10 @@ bool listsWord(const char* words, const std::string& word) {
 
 }  // namespace
 
+bool keywordsExclude(const Keyword& a, const Keyword& b) {
+  return listsWord(a.excludes, b.name) || listsWord(b.excludes, a.name);
+}
+
 KeywordTable keywordTable() { return {kKeywords, sizeof kKeywords / sizeof kKeywords[0]}; }
 
 const Keyword* findKeyword(const std::string& word) {
@@ -266,7 +270,7 @@ ProgramPath parseKeywords(int argc, const char* const* argv, RunSettings& settin
   }
   for (const Keyword* keyword : given) {
     for (const Keyword* other : given) {
-      if (listsWord(keyword->excludes, other->name)) return ProgramPath::usage;
+      if (keywordsExclude(*keyword, *other)) return ProgramPath::usage;
     }
   }
   return history ? ProgramPath::history : ProgramPath::run;

@@ -44,6 +44,9 @@ struct KeywordTable {
 };
 KeywordTable keywordTable();
 
+// Whether one of the two excludes the other.
+bool keywordsExclude(const Keyword& a, const Keyword& b);
+
 // The keyword spelled `word` (its name or alias), or nullptr.
 const Keyword* findKeyword(const std::string& word);
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
-#include "platform/stop_signals.h"
+#include "platform/clock.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ constexpr mode_t kLockFileMode = 0666;
 
 // Takes the lock on `fd` by `deadline`; true when it was got. A stop request
 // ends the wait too: the save then leaves its songs beside the store at once.
-bool lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
+bool lockBy(int fd, SteadyClock::time_point deadline) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline || stopSignal() != 0) return false;
-    std::this_thread::sleep_for(kLockRetryInterval);
+    if (retryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    const SteadyClock::time_point now = steadyNow();
+    if (now >= deadline || !sleepUntil(now + kLockRetryInterval)) return false;
   }
 }
 
@@ -40,7 +40,7 @@ FileLock::FileLock(const FilePlace& place, std::chrono::milliseconds wait) {
     lockFile_ = Descriptor(::openat(at, place.name().c_str(), lockFlags));
     if (lockFile_.fd() < 0) return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const SteadyClock::time_point deadline = steadyNow() + wait;
   held_ = (directory_.fd() < 0 || lockBy(directory_.fd(), deadline)) &&
           (lockFile_.fd() < 0 || lockBy(lockFile_.fd(), deadline));
 }

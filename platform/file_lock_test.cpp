@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,9 +19,9 @@ TEST(FileLock, OneHolderAtATimeAndTheWaitIsBounded) {
   {
     const FileLock first(elsewhere.file("target"), milliseconds(0));
     ASSERT_TRUE(first.held());
-    const auto start = std::chrono::steady_clock::now();
+    const ManualClock clock;
     const FileLock second(dir.file("link"), milliseconds(200));
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto waited = clock.elapsed();
     EXPECT_FALSE(second.held()) << "a link locks where its target lies";
     EXPECT_GE(waited, milliseconds(200));
     EXPECT_LT(waited, milliseconds(2000));
@@ -35,6 +36,7 @@ TEST(FileLock, OneHolderAtATimeAndTheWaitIsBounded) {
 
 TEST(FileLock, DirectoryThatCannotBeReadIsLockedByAFileBesideTheStore) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  const ManualClock clock;
   TempDir dir;
   const std::string shared = dir.file("write-only");
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,8 +26,8 @@ TEST(SideFile, OnlyThisUsersSmallRegularFileIsRead) {
     FileReadOutcome outcome;
     std::string bytes;
   } cases[] = {
-      {"regular", [](const std::string& path) { writeFile(path, "songs"); },
-       FileReadOutcome::whole, "songs"},
+      {"regular", [](const std::string& path) { writeFile(path, "songs"); }, FileReadOutcome::whole,
+       "songs"},
       {"empty", [](const std::string& path) { writeFile(path, ""); }, FileReadOutcome::whole, ""},
       {"at the cap", [](const std::string& path) { writeFile(path, std::string(kCap, 'x')); },
        FileReadOutcome::whole, std::string(kCap, 'x')},
@@ -34,7 +35,8 @@ TEST(SideFile, OnlyThisUsersSmallRegularFileIsRead) {
       {"one byte over the cap",
        [](const std::string& path) { writeFile(path, std::string(kCap + 1, 'x')); },
        FileReadOutcome::failed, ""},
-      {"sparse, 64 GiB", [](const std::string& path) {
+      {"sparse, 64 GiB",
+       [](const std::string& path) {
          writeFile(path, "");
          ASSERT_EQ(::truncate(path.c_str(), off_t{64} << 30), 0);
        },
@@ -57,9 +59,9 @@ TEST(SideFile, OnlyThisUsersSmallRegularFileIsRead) {
   };
   for (const auto& c : cases) {
     c.make(dir.file(c.name));
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = steadyNow();
     const FileRead read = readSideFileAt(directory.fd(), c.name, kCap);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_LT(steadyNow() - start, std::chrono::seconds(1)) << c.name;
     EXPECT_EQ(read.outcome, c.outcome) << c.name;
     EXPECT_EQ(read.bytes, c.bytes) << c.name;
   }

@@ -18,6 +18,7 @@
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "tests/support/failing_writes.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -315,13 +316,13 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
   {
     const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
     ASSERT_TRUE(heldElsewhere.held());
-    const auto start = std::chrono::steady_clock::now();
+    const ManualClock clock;
     {
       PlaylistStore store(dir.path());
       store.add("new", "x", "y");
       EXPECT_EQ(store.save(), SaveOutcome::pending);
     }
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto waited = clock.elapsed();
     EXPECT_GE(waited, kSaveLockWait);
     EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
     EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";

@@ -56,6 +56,7 @@ std::string timeCell(std::int64_t start) {
 const std::vector<Row> kFirstPage = {{292, "c", "drei"}, {296, "b", "zwei"}, {300, "a", "eins"}};
 const std::vector<Row> kSecondPage = {{284, "d", "vier"}, {292, "c", "drei"}, {296, "b", "zwei"}};
 const std::vector<Row> kLaterPage = {{6, "f", "sechs"}, {10, "e", "fuenf"}};
+const std::vector<Row> kEarlyPage = {{62, "c", "drei"}, {66, "b", "zwei"}, {70, "a", "eins"}};
 
 // One program copy, its directory and what a step saved of its history.
 struct Copy {
@@ -92,8 +93,8 @@ class HistoryMarkerTest : public ::testing::Test {
   void freshCopies() {
     marked = std::make_unique<Copy>();
     unmarked = std::make_unique<Copy>();
-    marked->program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, marked->dir.path());
-    unmarked->program = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, unmarked->dir.path());
+    marked->program = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, marked->dir.path());
+    unmarked->program = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, unmarked->dir.path());
   }
 
   void show(const std::vector<Row>& rows) {
@@ -113,8 +114,12 @@ class HistoryMarkerTest : public ::testing::Test {
     return result;
   }
 
-  // A run of both copies; the twin's marker and watched lines go first.
-  void runBoth(const std::vector<std::string>& arguments = {}) {
+  // A run of both copies, at `clock` (UTC seconds) where one is given; the
+  // twin's marker and watched lines go first.
+  void runBoth(const std::vector<std::string>& arguments = {},
+               std::optional<std::int64_t> clock = std::nullopt) {
+    options.prefix.clear();
+    if (clock) options.prefix = {"env", "VANTIRO_TEST_CLOCK=" + std::to_string(*clock)};
     const std::string name = unmarked->database();
     std::remove((name + kMarkerSuffix).c_str());
     std::remove((name + kWatchedSuffix).c_str());
@@ -126,11 +131,12 @@ class HistoryMarkerTest : public ::testing::Test {
   // A run of both copies in which the marked one must leave its database as
   // it found it: not written, not even opened, which would have made or
   // written its WAL and WAL index (which a reader may leave or remove).
-  void runBothLeavingTheDatabaseClosed(const std::string& trace) {
+  void runBothLeavingTheDatabaseClosed(const std::string& trace,
+                                       std::optional<std::int64_t> clock = std::nullopt) {
     const char* const suffixes[] = {"", "-wal", "-shm"};
     DatabaseLook before[3];
     for (std::size_t i = 0; i < 3; ++i) before[i] = lookAt(marked->database() + suffixes[i]);
-    runBoth();
+    runBoth({}, clock);
     EXPECT_TRUE(before[0].exists) << trace;
     for (std::size_t i = 0; i < 3; ++i) {
       const DatabaseLook after = lookAt(marked->database() + suffixes[i]);
@@ -144,6 +150,7 @@ class HistoryMarkerTest : public ::testing::Test {
   // What a history holds, as the user sees it and row by row, whatever clock
   // recorded it.
   std::string historyOf(const Copy& copy) {
+    options.prefix.clear();
     std::string text = runProcess(copy.program, {"history"}, options).output;
     const std::optional<std::string> plays =
         shellOutput("sqlite3 '" + copy.database() +
@@ -274,14 +281,19 @@ TEST_F(HistoryMarkerTest, EveryCaseEndsWithTheHistoryOfRunsWithoutTheMarker) {
        }},
       {"a stretch watched only by runs that found nothing new",
        [&] {
-         show(kFirstPage);
-         runBoth();
-         runBothLeavingTheDatabaseClosed("watching");
-         runBothLeavingTheDatabaseClosed("watching on");
+         // An hour ago, half an hour ago and five minutes ago the page was
+         // the same: only the two later runs watched the stretch up to the
+         // new page's oldest song.
+         show(kEarlyPage);
+         runBoth({}, minute - 60 * kMinute);
+         runBothLeavingTheDatabaseClosed("watching", minute - 30 * kMinute);
+         runBothLeavingTheDatabaseClosed("watching on", minute - 5 * kMinute);
          EXPECT_TRUE(fileExists(marked->database() + kWatchedSuffix));
          show(kLaterPage);
-         runBoth();
+         runBoth({}, minute);
          EXPECT_EQ(readFile(marked->database() + kWatchedSuffix), "");
+         EXPECT_EQ(runProcess(marked->program, {"history"}, options).output.find("not watched"),
+                   std::string::npos);
        }},
   };
   for (const auto& c : cases) {
