@@ -9,6 +9,7 @@
 #include "history/history_marker.h"
 #include "platform/file_place.h"
 #include "platform/file_replace.h"
+#include "store/field_coding.h"
 #include "store/playlist_entry.h"
 
 namespace {
