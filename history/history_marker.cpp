@@ -8,7 +8,7 @@
 
 #include "platform/file_stamp.h"
 #include "platform/side_file.h"
-#include "store/playlist_entry.h"
+#include "store/field_coding.h"
 
 namespace {
 
