@@ -24,9 +24,8 @@ std::vector<std::int64_t> startsOfPage(const std::vector<std::string>& cellsTopF
   }
   const std::optional<std::string> show;
   std::vector<std::int64_t> starts;
-  playsOfRun(songs, show, now)([&](const HistoryPlay& play) {
-    starts.insert(starts.begin(), play.start.value_or(-1));
-  });
+  playsOfRun(songs, show, now)(
+      [&](const HistoryPlay& play) { starts.insert(starts.begin(), play.start.value_or(-1)); });
   return starts;
 }
 
@@ -44,11 +43,14 @@ TEST(HistoryRecorderTest, APageReadAroundTheAutumnChangeKeepsItsOrder) {
     std::int64_t now;
     std::vector<std::int64_t> want;
   } cases[] = {
-      {"02:25 summer time: the top song is 5 minutes ahead", utcInstant(2026, 10, 25, 0, 25),
+      {"02:25 summer time: the top song is 5 minutes ahead",
+       utcInstant(2026, 10, 25, 0, 25),
        {summer0230, summer0210, summer0155}},
-      {"02:40 summer time: none lies in the future", utcInstant(2026, 10, 25, 0, 40),
+      {"02:40 summer time: none lies in the future",
+       utcInstant(2026, 10, 25, 0, 40),
        {summer0230, summer0210, summer0155}},
-      {"02:25 winter time: the top song is 5 minutes ahead", utcInstant(2026, 10, 25, 1, 25),
+      {"02:25 winter time: the top song is 5 minutes ahead",
+       utcInstant(2026, 10, 25, 1, 25),
        {winter0230, winter0210, summer0155}},
       {"02:40 winter time", utcInstant(2026, 10, 25, 1, 40), {winter0230, winter0210, summer0155}},
       {"03:10 winter time", utcInstant(2026, 10, 25, 2, 10), {winter0230, winter0210, summer0155}},
