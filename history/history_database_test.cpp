@@ -253,8 +253,8 @@ TEST_F(HistoryDatabaseTest, AVersionOneFileIsMigratedInPlace) {
   // Version 1 as its program wrote it: a gap from 10:20 to 10:28 that a run
   // committed later partly filled, with a play at 10:24 that run saw first;
   // two spellings of one song; a song with U+0130 left unfolded.
-  const std::int64_t t = kMorning;  // 07:00 UTC
-  const auto at = [t](int minutes) { return std::to_string(t + minutes * 60); };
+  constexpr std::int64_t t = kMorning;  // 07:00 UTC
+  const auto at = [](int minutes) { return std::to_string(t + minutes * 60); };
   const std::string sql =
       "CREATE TABLE songs(id INTEGER PRIMARY KEY, artist BLOB NOT NULL, title BLOB NOT NULL,"
       " search TEXT NOT NULL, UNIQUE(artist, title));"
