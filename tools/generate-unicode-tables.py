@@ -11,9 +11,11 @@ Sources, both on a Debian machine without a network:
     /usr/share/unicode/UnicodeData.txt and EastAsianWidth.txt.
 
 Usage: tools/generate-unicode-tables.py [output file]
+The output file is text/unicode_tables.cpp of this tree unless given.
 """
 
 import html.entities
+import os
 import sys
 
 UNICODE_DIR = "/usr/share/unicode"
@@ -75,7 +77,8 @@ def wide_points():
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else "text/unicode_tables.cpp"
+    default = os.path.join(os.path.dirname(__file__), "..", "text", "unicode_tables.cpp")
+    output = sys.argv[1] if len(sys.argv) > 1 else default
     rows = read_unicode_data()
     zero_width = {p for p, category, _, _ in rows if category in ZERO_WIDTH_CATEGORIES}
     wide = wide_points() - zero_width
