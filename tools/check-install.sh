@@ -19,7 +19,7 @@ fail() {
 log="$(mktemp)"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$log" "$prefix"' EXIT
-if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)"; } >"$log" 2>&1; then
+if ! { cmake --preset release && cmake --build --preset release -j "${JOBS:-$(nproc)}"; } >"$log" 2>&1; then
   cat "$log" >&2
   fail "the release build failed"
 fi
