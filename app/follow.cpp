@@ -10,14 +10,6 @@
 #include "platform/stop_signals.h"
 #include "store/playlist_store.h"
 
-namespace {
-
-FollowTiming activeTiming = kFollowTiming;
-
-}  // namespace
-
-void setFollowTimingForTesting(const FollowTiming& timing) { activeTiming = timing; }
-
 bool operator==(const PollView& a, const PollView& b) {
   return a.newest == b.newest && a.title == b.title && a.outcome == b.outcome;
 }
@@ -57,13 +49,13 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
 }
 
 PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
-                       const OutputFormat& format) {
-  const SteadyClock::time_point runDeadline = runFetchDeadline();
+                       const OutputFormat& format, const FetchTimeLimits& fetchLimits) {
+  const FetchBudget budget = runFetchBudget(fetchLimits);
   PlaylistStore store(location.directory, location.createDirectory);
   std::ostringstream block;
   // A history that cannot be written keeps the songs for a later poll; the
   // process goes on either way.
-  const StationRun run = runStation(store, settings, location, format, block, runDeadline);
+  const StationRun run = runStation(store, settings, location, format, block, budget);
   PollResult result;
   result.view.title = run.report.title;
   result.view.outcome = run.report.outcome;
@@ -75,9 +67,8 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
 }
 
 int runFollow(const RunSettings& settings, const StoreLocation& location,
-              const OutputFormat& format) {
+              const OutputFormat& format, const FetchTimeLimits& fetchLimits, FollowTiming timing) {
   catchStopSignals();
-  FollowTiming timing = activeTiming;
   if (settings.followSeconds != 0) {
     timing.interval = std::chrono::seconds(settings.followSeconds);
   }
@@ -88,7 +79,7 @@ int runFollow(const RunSettings& settings, const StoreLocation& location,
     return !standardOutputReaderGone();
   };
   const FollowEnd end =
-      followStation([&] { return pollStation(settings, location, format); }, deliver,
+      followStation([&] { return pollStation(settings, location, format, fetchLimits); }, deliver,
                     [] { return stopSignal() != 0; }, timing, [&] { return unit(generator); });
   // A stop that came while a block waited for room in the output ends it too.
   if (end == FollowEnd::stopped || stopSignal() != 0) endBySignal(stopSignal());

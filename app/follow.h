@@ -11,6 +11,7 @@
 
 #include "app/run_settings.h"
 #include "app/store_location.h"
+#include "http/http_client.h"
 #include "output/output_forms.h"
 #include "platform/clock.h"
 #include "scrape/scrape_outcome.h"
@@ -31,10 +32,6 @@ struct FollowTiming {
 };
 constexpr FollowTiming kFollowTiming = {std::chrono::seconds(kDefaultFollowSeconds),
                                         std::chrono::minutes(10)};
-
-// Test hook: replaces the schedule of `follow` without `every`, and the
-// longest wait, so that tests of it end quickly. The program never calls it.
-void setFollowTimingForTesting(const FollowTiming& timing);
 
 // What a block shows, as far as deciding whether to print it goes.
 struct PollView {
@@ -75,7 +72,8 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
 // the block rendered in `format`, the store saved and the songs recorded as a
 // run does it.
 PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
-                       const OutputFormat& format);
+                       const OutputFormat& format,
+                       const FetchTimeLimits& fetchLimits = kFetchTimeLimits);
 
 // The `follow` path: polls with the store at `location` on the schedule of
 // the settings, printing in `format`, until SIGINT, SIGTERM or SIGHUP, then
@@ -83,4 +81,4 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
 // reader has gone ends it by SIGPIPE; any other output that cannot be
 // written returns 1.
 int runFollow(const RunSettings& settings, const StoreLocation& location,
-              const OutputFormat& format);
+              const OutputFormat& format, const FetchTimeLimits& fetchLimits, FollowTiming timing);

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kHistoryFailedLine =
-    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
-
 // The exit status of a one-shot run: the output is the same whatever
 // happened; only the status tells a script that the station failed, under
 // `strict`, or that a save ran out of memory.
@@ -28,18 +25,16 @@ int statusOfRun(const StationRun& run, const RunSettings& settings) {
       (run.saved == SaveOutcome::failed && settings.strict)) {
     status = 1;
   }
-  // Only under `strict` does a history that cannot be written show.
-  if (!run.historyRecorded && settings.strict) {
-    std::cerr << kHistoryFailedLine << std::flush;
-    status = 1;
-  }
+  // A history that cannot be written has said so on standard error; only
+  // under `strict` does it change the status.
+  if (!run.historyRecorded && settings.strict) status = 1;
   return status;
 }
 
 // Takes the path the keywords ask for; `ranStation` tells whether it was a
 // run, which saved the store itself.
 int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore& store,
-             SteadyClock::time_point runDeadline, bool& ranStation) {
+             const ProgramLimits& limits, const FetchBudget& budget, bool& ranStation) {
   RunSettings settings;
   const ProgramPath path = parseKeywords(argc, argv, settings);
   switch (path) {
@@ -67,17 +62,16 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
     return printHistory(location.directory.string(), settings, format);
   }
   // Each poll loads and saves a store of its own, as a run does.
-  if (settings.follow) return runFollow(settings, location, format);
+  if (settings.follow) return runFollow(settings, location, format, limits.fetch, limits.follow);
   ranStation = true;
-  return statusOfRun(runStation(store, settings, location, format, std::cout, runDeadline),
-                     settings);
+  return statusOfRun(runStation(store, settings, location, format, std::cout, budget), settings);
 }
 
 }  // namespace
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, const ProgramLimits& limits) {
   // The station's time counts from the start, whatever the store costs.
-  const SteadyClock::time_point runDeadline = runFetchDeadline();
+  const FetchBudget budget = runFetchBudget(limits.fetch);
   guardStandardStreams();
   int status = 0;
   try {
@@ -85,7 +79,7 @@ int runProgram(int argc, char** argv) {
     PlaylistStore store(location.directory, location.createDirectory);
     bool ranStation = false;
     try {
-      status = takePath(argc, argv, location, store, runDeadline, ranStation);
+      status = takePath(argc, argv, location, store, limits, budget, ranStation);
     } catch (...) {
       // A failure outside the scraping step, such as exhausted memory: the
       // songs found before it are saved already.

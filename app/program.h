@@ -1,5 +1,15 @@
 #pragma once
 
+#include "app/follow.h"
+#include "http/http_client.h"
+
+// How long the program's waits may be: each fetch and a run's fetches, and
+// the schedule of `follow`.
+struct ProgramLimits {
+  FetchTimeLimits fetch = kFetchTimeLimits;
+  FollowTiming follow = kFollowTiming;
+};
+
 // The program's entry: finds the store, reads the keywords and takes the
 // usage, list or run path, then saves the store. The store is "playlists"
 // beside the executable where one is there or can be made, else
@@ -11,4 +21,5 @@
 // ends the program by SIGPIPE, after the store is saved. Under `follow` the
 // run path repeats until SIGINT, SIGTERM or SIGHUP end the program by that
 // signal (runFollow).
-int runProgram(int argc, char** argv);
+// The limits are the program's own; a test build passes shorter ones.
+int runProgram(int argc, char** argv, const ProgramLimits& limits = {});

@@ -18,14 +18,14 @@ struct StationRun {
   ScrapeReport report;
   SaveOutcome saved = SaveOutcome::unchanged;
   // False when the history could not be written; its songs then wait for the
-  // next run.
+  // next run, or were lost, as a line on standard error has said.
   bool historyRecorded = true;
 };
 
 // The station of this run: settings.stationHost, or the one built in.
 std::string stationHostOf(const RunSettings& settings);
 
-// Scrapes the station into `store` with no fetch past `runDeadline`, writes
+// Scrapes the station into `store` with no fetch beyond `budget`, writes
 // the report in `format` to `out`, then saves the store (with the songs that
 // earlier runs left pending) and, unless settings.recordHistory is off,
 // records the songs the run read, with its show or mix heading when the
@@ -34,4 +34,4 @@ std::string stationHostOf(const RunSettings& settings);
 // found before it are saved and recorded.
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      SteadyClock::time_point runDeadline);
+                      const FetchBudget& budget);

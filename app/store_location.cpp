@@ -37,7 +37,29 @@ SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending) {
   return saved;
 }
 
+std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string& path) {
+  std::string line = "VantiroPlaylist: the history " + path + " " + historyFaultText(outcome.fault);
+  if (outcome.kind == HistoryOutcome::Kind::lost) {
+    return line + " and no pending file could be written; " + std::to_string(outcome.plays) +
+           " songs were lost\n";
+  }
+  line += "; its " + std::to_string(outcome.plays) + " songs wait for the next run";
+  if (outcome.dropped > 0) {
+    line += " (the oldest " + std::to_string(outcome.dropped) + " pending ones were dropped)";
+  }
+  return line + "\n";
+}
+
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
-                        const std::optional<std::string>& show) {
-  return recordHistory(location.directory.string(), playsOfRun(songs, show, wallClockSeconds()));
+                        const std::optional<std::string>& show, bool strict) {
+  const std::string directory = location.directory.string();
+  const HistoryOutcome outcome =
+      recordHistory(directory, playsOfRun(songs, show, wallClockSeconds()));
+  if (outcome) return true;
+  // Another run holding the database is no fault: its songs wait, silently.
+  if (strict || outcome.fault != HistoryFault::locked || outcome.dropped > 0 ||
+      outcome.kind == HistoryOutcome::Kind::lost) {
+    std::cerr << historyOutcomeLine(outcome, historyDatabasePath(directory)) << std::flush;
+  }
+  return false;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "history/history_recording.h"
 #include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
@@ -24,6 +25,11 @@ SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending);
 
 // Records the songs a run read, with its show or mix heading when it has one,
 // in the history beside the store at `location`, as seen now. False when the
-// history could not be written; its songs then wait for the next run.
+// history could not be written: its songs then wait for the next run, or
+// were lost, and one line on standard error says which and why, except for a
+// history merely held by another run, which is said only when `strict`.
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
-                        const std::optional<std::string>& show);
+                        const std::optional<std::string>& show, bool strict);
+
+// That line, ending with a line end, for the history at `path`.
+std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string& path);

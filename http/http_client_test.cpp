@@ -37,13 +37,6 @@ struct Transcript {
   std::string responseBody;
 };
 
-// Shortens the fetch limits for one test and restores the program's own after it.
-class ShortTimeLimits {
- public:
-  explicit ShortTimeLimits(const FetchTimeLimits& limits) { setFetchTimeLimitsForTesting(limits); }
-  ~ShortTimeLimits() { setFetchTimeLimitsForTesting(kFetchTimeLimits); }
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(steadyNow() - start).count();
 }
@@ -298,7 +291,7 @@ TEST_F(HttpClientTest, OnlyA2xxStatusLineIsAGoodAnswer) {
 }
 
 TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
-  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(700)});
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(700)}};
   const std::string body(200, 'b');
   server.serve("/page", okResponse(body));
   server.serve("/body", "\n" + body);
@@ -316,7 +309,7 @@ TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
     server.setFault(c.fault, milliseconds(20));
     const auto start = steadyNow();
     try {
-      fetchPage(server.url(c.path));
+      fetchPage(server.url(c.path), {}, shortLimits);
       ADD_FAILURE() << c.name << " did not fail";
     } catch (const MessageFailure& failure) {
       EXPECT_STREQ(failure.what(), "<Connection Failed>") << c.name;
@@ -377,22 +370,24 @@ TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
   server.serve("/page", okResponse("late"));
   server.setFault(ServerFault::kNeverAnswer);
   const auto start = steadyNow();
-  EXPECT_THROW(fetchPage(server.url("/page"), {}, steadyNow() + milliseconds(300)), MessageFailure);
+  EXPECT_THROW(
+      fetchPage(server.url("/page"), {}, {kFetchTimeLimits, steadyNow() + milliseconds(300)}),
+      MessageFailure);
   const double elapsed = secondsSince(start);
   EXPECT_GE(elapsed, 0.29);
   EXPECT_LT(elapsed, 0.8 * kIdleTimeout.count() / 1000);
   // A deadline already past fails before anything is sent.
   server.setFault(ServerFault::kNone);
   const std::size_t before = server.requests().size();
-  EXPECT_THROW(fetchPage(server.url("/page"), {}, steadyNow()), MessageFailure);
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, {kFetchTimeLimits, steadyNow()}), MessageFailure);
   EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
-  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(3000)});
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(3000)}};
   server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");
   server.setFault(ServerFault::kTrickle, milliseconds(20));
-  EXPECT_EQ(fetchPage(server.url("/page")), "slow");
+  EXPECT_EQ(fetchPage(server.url("/page"), {}, shortLimits), "slow");
 }
 
 TEST_F(HttpClientTest, BodyRoomGrowsWithThePage) {

@@ -9,10 +9,10 @@
 
 int main(int argc, char** argv) {
   using std::chrono::milliseconds;
-  setFetchTimeLimitsForTesting(
-      {milliseconds(VANTIRO_SHORT_CONNECT_MS), milliseconds(VANTIRO_SHORT_IDLE_MS),
-       milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)});
-  setFollowTimingForTesting({milliseconds(VANTIRO_SHORT_FOLLOW_INTERVAL_MS),
-                             milliseconds(VANTIRO_SHORT_FOLLOW_LONGEST_MS)});
-  return runProgram(argc, argv);
+  ProgramLimits limits;
+  limits.fetch = {milliseconds(VANTIRO_SHORT_CONNECT_MS), milliseconds(VANTIRO_SHORT_IDLE_MS),
+                  milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)};
+  limits.follow = {milliseconds(VANTIRO_SHORT_FOLLOW_INTERVAL_MS),
+                   milliseconds(VANTIRO_SHORT_FOLLOW_LONGEST_MS)};
+  return runProgram(argc, argv, limits);
 }
