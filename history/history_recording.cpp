@@ -8,6 +8,7 @@
 
 #include "platform/file_place.h"
 #include "platform/file_replace.h"
+#include "store/field_coding.h"
 #include "store/playlist_entry.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "store/field_coding.h"
 #include "store/playlist_entry.h"
 #include "tests/support/temp_dir.h"
 
