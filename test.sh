@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+<<<<<<< HEAD
 case "${1:-}" in
   -h | --help)
     cat <<'USAGE'
@@ -30,6 +31,9 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 tools/install-deps.sh time groff-base mandoc jq python3 tzdata unicode-data
+=======
+tools/install-deps.sh time groff-base mandoc jq python3 tzdata systemd
+>>>>>>> main
 
 for preset in default asan; do
   echo "== build and test: $preset" >&2

@@ -64,7 +64,9 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
   // Each poll loads and saves a store of its own, as a run does.
   if (settings.follow) return runFollow(settings, location, format, limits.fetch, limits.follow);
   ranStation = true;
-  return statusOfRun(runStation(store, settings, location, format, std::cout, budget), settings);
+  RunNotices notices(std::cerr);
+  return statusOfRun(runStation(store, settings, location, format, std::cout, budget, notices),
+                     settings);
 }
 
 }  // namespace
@@ -85,7 +87,10 @@ int runProgram(int argc, char** argv, const ProgramLimits& limits) {
       // songs found before it are saved already.
       status = 1;
     }
-    if (!ranStation && saveAtEndOfRun(store, false) == SaveOutcome::outOfMemory) status = 1;
+    RunNotices notices(std::cerr);
+    if (!ranStation && saveAtEndOfRun(store, false, notices) == SaveOutcome::outOfMemory) {
+      status = 1;
+    }
   } catch (...) {
     status = 1;
   }

@@ -14,7 +14,8 @@ namespace {
 // The directory under the user's state directory that holds the store where
 // none can be kept beside the executable.
 constexpr const char* kStateSubdirectory = "VantiroPlaylist";
-constexpr const char* kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+const std::string kSavedAgainText = "VantiroPlaylist: the new songs are saved again in ";
 
 }  // namespace
 
@@ -29,10 +30,13 @@ StoreLocation storeLocation() {
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending) {
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending, RunNotices& notices) {
   const SaveOutcome saved = store.save(takeInPending);
   if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
-    std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
+    notices.failed(RunNotices::Topic::store, store.savedPath(),
+                   kSaveFailedText + store.savedPath() + '\n');
+  } else if (saved == SaveOutcome::saved) {
+    notices.recovered(RunNotices::Topic::store, kSavedAgainText + store.savedPath() + '\n');
   }
   return saved;
 }
@@ -51,15 +55,24 @@ std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string&
 }
 
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
-                        const std::optional<std::string>& show, bool strict) {
+                        const std::optional<std::string>& show, bool strict, RunNotices& notices) {
   const std::string directory = location.directory.string();
+  const std::string path = historyDatabasePath(directory);
   const HistoryOutcome outcome =
       recordHistory(directory, playsOfRun(songs, show, wallClockSeconds()));
-  if (outcome) return true;
+  if (outcome) {
+    notices.recovered(RunNotices::Topic::history,
+                      "VantiroPlaylist: the history " + path + " is written again\n");
+    return true;
+  }
   // Another run holding the database is no fault: its songs wait, silently.
   if (strict || outcome.fault != HistoryFault::locked || outcome.dropped > 0 ||
       outcome.kind == HistoryOutcome::Kind::lost) {
-    std::cerr << historyOutcomeLine(outcome, historyDatabasePath(directory)) << std::flush;
+    // The count of waiting songs changes from run to run; the fault and
+    // whether they were lost make the reason.
+    const std::string reason = std::string(historyFaultText(outcome.fault)) +
+                               (outcome.kind == HistoryOutcome::Kind::lost ? " lost" : "");
+    notices.failed(RunNotices::Topic::history, reason, historyOutcomeLine(outcome, path));
   }
   return false;
 }

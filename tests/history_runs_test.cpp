@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/time_zone.h"
 #include "tests/support/fault_run_support.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_simulator.h"
@@ -152,6 +153,91 @@ TEST_F(HistoryRunTest, EverySongIsRecordedOnceRepeatsAreKeptAndAStretchNotWatche
   runBoth({"nohistory"}, "nohistory");
   EXPECT_EQ(history(), line(kA) + line(kB) + line(kC) + line(kD) + line(kAAgain) +
                            gapLine(kAAgain, kE) + line(kE) + line(kF));
+}
+
+TEST_F(HistoryRunTest, EveryRowOfThePageIsRecordedWhileTheStoreAndTheOutputKeepThree) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 10; ++i) {
+    rows.push_back({4 * i + 2, "artist" + std::to_string(i), "title" + std::to_string(i)});
+  }
+  showRows(rows);
+  const ProcessResult result = runBoth({"notitle"}, "ten rows");
+  std::string recorded;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) recorded += line(*row);
+  EXPECT_EQ(history(), recorded);
+  // The store and the printed lines keep the page's first three rows.
+  const auto printed = [&](const Row& row) {
+    return timeCell(minute - row.minutesAgo * kMinute).substr(3) + "  " + row.artist + " -- " +
+           row.title;
+  };
+  const auto listed = [&](const Row& row) {
+    return timeCell(minute - row.minutesAgo * kMinute).substr(3) + " ** " + row.artist + " ** " +
+           row.title + "\n";
+  };
+  EXPECT_EQ(result.output, printed(rows[0]) + "\n" + printed(rows[1]) + "\n" + printed(rows[2]));
+  EXPECT_EQ(run({"list"}).output, listed(rows[2]) + listed(rows[1]) + listed(rows[0]));
+}
+
+// `quiet` prints a run's block only when the store took a new song; every
+// run records, and the status is what it would be without it.
+TEST_F(HistoryRunTest, QuietPrintsOnlyARunWithANewSongAndEveryRunRecords) {
+  const Row older{304, "z", "null"};
+  const std::string down = "127.0.0.1:" + std::to_string(HttpTestServer().port());
+  const struct {
+    const char* name;
+    std::vector<Row> page;
+    std::vector<std::string> words;
+    bool prints;
+    int exitCode;
+    std::string history;
+  } steps[] = {
+      {"new songs", {kC, kB, kA}, {}, true, 0, line(kA) + line(kB) + line(kC)},
+      {"the same page", {kC, kB, kA}, {}, false, 0, line(kA) + line(kB) + line(kC)},
+      {"a fourth row, older than the three the store sees",
+       {kC, kB, kA, older},
+       {},
+       false,
+       0,
+       line(older) + line(kA) + line(kB) + line(kC)},
+      {"a station that is down",
+       {},
+       {"station", down},
+       false,
+       0,
+       line(older) + line(kA) + line(kB) + line(kC)},
+      {"the same under strict",
+       {},
+       {"station", down, "strict"},
+       false,
+       1,
+       line(older) + line(kA) + line(kB) + line(kC)},
+      {"a new song on top",
+       {kD, kC, kB},
+       {},
+       true,
+       0,
+       line(older) + line(kA) + line(kB) + line(kC) + line(kD)},
+  };
+  for (const auto& step : steps) {
+    if (!step.page.empty()) showRows(step.page);
+    std::vector<std::string> loud = {"station", station.host()};
+    if (!step.words.empty()) loud = step.words;
+    std::vector<std::string> quiet = loud;
+    quiet.push_back("quiet");
+    // What the same run prints without `quiet`, from a copy that keeps no
+    // history and has seen the same songs.
+    TempDir other;
+    if (fileExists(dir.file(kStoreFileName))) writeFile(other.file(kStoreFileName), storeBytes());
+    loud.push_back("nohistory");
+    const ProcessResult without =
+        runProcess(installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, other.path()), loud, options);
+    const ProcessResult result = run(quiet);
+    EXPECT_EQ(result.output, step.prints ? without.output : "") << step.name;
+    EXPECT_NE(without.output, "") << step.name;
+    EXPECT_EQ(result.exitCode, step.exitCode) << step.name;
+    EXPECT_EQ(without.exitCode, step.exitCode) << step.name;
+    EXPECT_EQ(history(), step.history) << step.name;
+  }
 }
 
 TEST_F(HistoryRunTest, ALiveMixRunRecordsTheMixSongsWithTheHeadingAsTheShow) {
