@@ -5,7 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-<<<<<<< HEAD
 case "${1:-}" in
   -h | --help)
     cat <<'USAGE'
@@ -30,10 +29,7 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-tools/install-deps.sh time groff-base mandoc jq python3 tzdata unicode-data
-=======
-tools/install-deps.sh time groff-base mandoc jq python3 tzdata systemd
->>>>>>> main
+tools/install-deps.sh time groff-base mandoc jq python3 tzdata systemd unicode-data
 
 for preset in default asan; do
   echo "== build and test: $preset" >&2
