@@ -2,6 +2,7 @@
 // Where a run keeps its store, and how it saves it and its history at its end.
 
 #include <boost/filesystem/path.hpp>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,11 @@
 #include "store/playlist_store.h"
 
 // Where the store lies: beside the executable where a store is there or can
-// be made, else in the user's state directory, made on the first save.
+// be made, else in the user's state directory, made on the first save. A
+// store or history beside the executable that belongs to another user and
+// that this user may not write is not this user's: the state directory is
+// used then too, and always in a build for the state directory
+// (VANTIRO_STATE_LOCATION=state-directory).
 struct StoreLocation {
   boost::filesystem::path directory;
   bool createDirectory = false;
@@ -19,8 +24,12 @@ StoreLocation storeLocation();
 
 // Saves `store` as a run ends, with the songs that earlier runs left pending
 // when `takeInPending`; a save that failed is told on standard error in one
-// line.
+// line, and so, once in a process, is a lock file that was not trusted.
 SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending);
+
+// How long saves wait for the store's lock: kSaveLockWait, or a shorter wait
+// that the test build's program sets before it runs.
+void setSaveLockWaitForTesting(std::chrono::milliseconds wait);
 
 // Records the songs a run read, with its show or mix heading when it has one,
 // in the history beside the store at `location`, as seen now. False when the

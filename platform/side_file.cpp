@@ -12,7 +12,8 @@ namespace {
 constexpr std::size_t kReadStep = 64 * 1024;
 
 bool ownerAllowed(uid_t owner, const SideFileRule& rule) {
-  return owner == ::geteuid() || (rule.allowOtherOwner && owner == rule.otherOwner);
+  return rule.anyOwner || owner == ::geteuid() ||
+         (rule.allowOtherOwner && owner == rule.otherOwner);
 }
 
 }  // namespace
@@ -95,4 +96,8 @@ FileRead readSideFileAt(int directory, const std::string& name, std::size_t maxB
   const SideFileOpen file = openSideFile(directory, name, rule);
   if (file.state == SideFileState::missing) return FileRead();
   return readOpenedSideFile(file, maxBytes);
+}
+
+std::string userSideFileName(const std::string& name, const char* suffix) {
+  return name + "." + std::to_string(::geteuid()) + suffix;
 }

@@ -27,6 +27,8 @@ struct SideFileRule {
   // is set (the owner of the store a lock file serves).
   bool allowOtherOwner = false;
   uid_t otherOwner = 0;
+  // Any owner: the caller judges the owner itself (SideFileOpen::owner).
+  bool anyOwner = false;
 };
 
 enum class SideFileState {
@@ -64,3 +66,7 @@ FileRead readOpenedSideFile(const SideFileOpen& file, std::size_t maxBytes);
 // as its owner, and reads it whole. Missing where there is none; failed,
 // without a byte read, where it is refused.
 FileRead readSideFileAt(int directory, const std::string& name, std::size_t maxBytes);
+
+// The side file of this process's user: "<name>.<uid><suffix>", one name per
+// user, so that a directory that cannot be listed still finds it.
+std::string userSideFileName(const std::string& name, const char* suffix);

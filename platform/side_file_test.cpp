@@ -25,8 +25,8 @@ TEST(SideFile, OnlyThisUsersSmallRegularFileIsRead) {
     FileReadOutcome outcome;
     std::string bytes;
   } cases[] = {
-      {"regular", [](const std::string& path) { writeFile(path, "songs"); },
-       FileReadOutcome::whole, "songs"},
+      {"regular", [](const std::string& path) { writeFile(path, "songs"); }, FileReadOutcome::whole,
+       "songs"},
       {"empty", [](const std::string& path) { writeFile(path, ""); }, FileReadOutcome::whole, ""},
       {"at the cap", [](const std::string& path) { writeFile(path, std::string(kCap, 'x')); },
        FileReadOutcome::whole, std::string(kCap, 'x')},
@@ -34,7 +34,8 @@ TEST(SideFile, OnlyThisUsersSmallRegularFileIsRead) {
       {"one byte over the cap",
        [](const std::string& path) { writeFile(path, std::string(kCap + 1, 'x')); },
        FileReadOutcome::failed, ""},
-      {"sparse, 64 GiB", [](const std::string& path) {
+      {"sparse, 64 GiB",
+       [](const std::string& path) {
          writeFile(path, "");
          ASSERT_EQ(::truncate(path.c_str(), off_t{64} << 30), 0);
        },

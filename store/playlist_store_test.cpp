@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "platform/side_file.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +31,12 @@ std::vector<PlaylistEntry> numberedEntries(int first, int count) {
   }
   return entries;
 }
+
+// What a save leaves: the store and its lock file.
+const std::vector<std::string> kStoreAndLock = {"playlists", "playlists.lock"};
+// This user's pending file.
+const std::string kPendingName = userSideFileName("playlists", kPendingSuffix);
+constexpr std::chrono::milliseconds kShortWait{300};
 
 class PlaylistStoreTest : public ::testing::Test {
  protected:
@@ -174,8 +181,7 @@ TEST_F(PlaylistStoreTest, SaveBrokenOffByFileSizeLimitKeepsTheOldHistory) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status)) << "the failed save must be silent, not a signal";
   EXPECT_EQ(readFile(storePath()), oldBytes);
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"})
-      << "the temporary file must be gone";
+  EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock) << "the temporary file must be gone";
   checkDuplicates = true;
   PlaylistStore reloaded(dir.path());
   EXPECT_EQ(reloaded.entries(), old);
@@ -322,13 +328,14 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
     {
       PlaylistStore store(dir.path());
       store.add("new", "x", "y");
-      EXPECT_EQ(store.save(), SaveOutcome::pending);
+      EXPECT_EQ(store.save(false, kShortWait), SaveOutcome::pending);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, kSaveLockWait);
-    EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
+    EXPECT_GE(waited, kShortWait);
+    EXPECT_LT(waited, kShortWait + std::chrono::seconds(5));
     EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
-    ASSERT_EQ(listDirectory(dir.path()).size(), 2u);
+    ASSERT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}));
   }
   // The next save takes the pending song in, after its own.
   checkDuplicates = true;
@@ -341,7 +348,7 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
   want.emplace_back("new", "x", "y");
   want.emplace_back("later", "z", "w");
   EXPECT_EQ(readFile(storePath()), recordsOf(want));
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+  EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock);
 }
 
 TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
@@ -352,17 +359,26 @@ TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
   const struct Case {
     const char* name;
     std::vector<PlaylistEntry> added;
-    std::size_t files;
+    std::vector<PlaylistEntry> pending;
   } cases[] = {
-      {"the first save", numberedEntries(2, 2), 2},
-      {"the same songs again", numberedEntries(2, 2), 2},
+      {"the first save", numberedEntries(2, 2), numberedEntries(2, 2)},
+      {"the same songs again", numberedEntries(2, 2), numberedEntries(2, 2)},
+      {"one of them and a new one", numberedEntries(3, 2), numberedEntries(2, 3)},
   };
   for (const Case& c : cases) {
     checkDuplicates = true;
     PlaylistStore store(dir.path());
     for (const PlaylistEntry& entry : c.added) store.add(entry.time, entry.artist, entry.title);
-    EXPECT_EQ(store.save(), SaveOutcome::pending) << c.name;
-    EXPECT_EQ(listDirectory(dir.path()).size(), c.files) << c.name;
+    EXPECT_EQ(store.save(false, kShortWait), SaveOutcome::pending) << c.name;
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}))
+        << c.name;
+    std::size_t end = 0;
+    std::string pending;
+    for (const PendingBatch& batch : readBatches(readFile(dir.file(kPendingName)), end)) {
+      pending += batch.records;
+    }
+    EXPECT_EQ(pending, recordsOf(c.pending)) << c.name;
   }
   EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
 }
@@ -455,7 +471,7 @@ TEST_F(PlaylistStoreTest, SaveThatRunsOutOfMemoryLeavesTheOldFileAsItWas) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save is silent";
   EXPECT_EQ(readFile(storePath()), old);
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+  EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(StoreRunsTest, LockHeldLongerThanTheWaitLosesNoRunsSongs) {
     ASSERT_TRUE(heldElsewhere.held());
     runTogether(kRuns, {"station", station.host()});
     EXPECT_EQ(storeBytes(), recordsOf(kStored)) << "no run writes the store without the lock";
-    EXPECT_EQ(pendingFiles(dir.path()).size(), static_cast<std::size_t>(kRuns));
+    EXPECT_EQ(pendingFiles(dir.path()).size(), 1u) << "one pending file for this user";
   }
   ASSERT_EQ(run({"station", station.host()}).exitCode, 0);
   const std::vector<PlaylistEntry> entries = loadedFrom(dir.path());
@@ -200,7 +200,7 @@ TEST_F(StoreRunsTest, DirectoryThatCanBeWrittenButNotReadKeepsEverySongOfOverlap
     EXPECT_TRUE(holdsAll(entries, songsOfHour(hour))) << "the songs of run " << hour;
   }
   EXPECT_EQ(entries.size(), 3u * kRuns);
-  EXPECT_EQ(strayFiles(), std::vector<std::string>{"playlists.lock"});
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
 }
 
 TEST_F(StoreRunsTest, SymlinkSwappedDuringTheRunRedirectsNothing) {
