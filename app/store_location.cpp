@@ -45,8 +45,10 @@ StoreLocation storeLocation() {
   const std::string beside = (location.directory / kStoreFileName).generic_string();
   const std::string history = (location.directory / kHistoryFileName).generic_string();
   const std::string directory = location.directory.empty() ? "." : location.directory.string();
-  if (!kAlwaysStateDirectory && !othersAndNotWritable(beside) && !othersAndNotWritable(history) &&
-      (entryExists(beside) || canCreateIn(directory))) {
+  // The store tells whose files they are; without one, the history does.
+  const bool others =
+      entryExists(beside) ? othersAndNotWritable(beside) : othersAndNotWritable(history);
+  if (!kAlwaysStateDirectory && !others && (entryExists(beside) || canCreateIn(directory))) {
     return location;
   }
   const std::string state = userStateDirectory();

@@ -11,10 +11,10 @@
 
 // Where the store lies: beside the executable where a store is there or can
 // be made, else in the user's state directory, made on the first save. A
-// store or history beside the executable that belongs to another user and
-// that this user may not write is not this user's: the state directory is
-// used then too, and always in a build for the state directory
-// (VANTIRO_STATE_LOCATION=state-directory).
+// store beside the executable (or, where there is none, a history) that
+// belongs to another user and that this user may not write is not this
+// user's: the state directory is used then too, and always in a build for
+// the state directory (VANTIRO_STATE_LOCATION=state-directory).
 struct StoreLocation {
   boost::filesystem::path directory;
   bool createDirectory = false;
