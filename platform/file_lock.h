@@ -29,8 +29,9 @@ bool lockBy(int fd, std::chrono::steady_clock::time_point deadline);
 // it could hold that.
 // - The lock is the file "<name>.lock" beside the file, made where missing
 //   with lockFileMode of the file's mode (of 0666 less the umask while there
-//   is no file yet), whatever the umask. One that a run of root makes for
-//   another user's file is given to that user.
+//   is no file yet), whatever the umask; its maker keeps reading and writing
+//   it even where the file has no write bit. One that a run of root makes
+//   for another user's file is given to that user.
 // - A lock file is used only when it is a regular file with one link, reached
 //   without following a link, whose owner is this process's user or a user
 //   who may write the file. Any other is never used: the run locks its own

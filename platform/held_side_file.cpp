@@ -20,7 +20,7 @@ HeldSideFile::HeldSideFile(const FilePlace& place, const std::string& name, std:
   rule.maxBytes = maxBytes;
   for (;;) {
     file_ = openSideFile(place.directory(), name, rule, SideFileAccess::readWrite,
-                         create ? kSideFileMode : 0);
+                         create ? kSideFileMode : kDoNotCreate);
     state_ = file_.state;
     if (state_ != SideFileState::opened) return;
     if (!lockBy(file_.file.fd(), deadline)) break;

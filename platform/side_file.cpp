@@ -25,11 +25,12 @@ SideFileOpen openSideFile(int directory, const std::string& name, const SideFile
       (access == SideFileAccess::read ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   bool created = false;
   int fd = -1;
-  if (createMode != 0) {
+  const bool create = createMode != kDoNotCreate;
+  if (create) {
     fd = ::openat(directory, name.c_str(), flags | O_CREAT | O_EXCL, createMode);
     created = fd >= 0;
   }
-  if (fd < 0 && (createMode == 0 || errno == EEXIST)) fd = ::openat(directory, name.c_str(), flags);
+  if (fd < 0 && (!create || errno == EEXIST)) fd = ::openat(directory, name.c_str(), flags);
   if (fd < 0) {
     result.state = errno == ENOENT ? SideFileState::missing : SideFileState::refused;
     return result;

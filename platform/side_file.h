@@ -49,10 +49,12 @@ struct SideFileOpen {
 // Opens the side file `name` in the open directory `directory` with
 // O_NOFOLLOW|O_NONBLOCK and keeps it open only when fstat shows a regular
 // file with one link, owned as `rule` allows, of at most rule.maxBytes bytes.
-// With `createMode` other than 0 a missing file is made with that mode (the
-// umask does not apply: the mode is set on the new file).
+// With a `createMode` other than kDoNotCreate a missing file is made with that
+// mode (the umask does not apply: the mode is set on the new file).
+constexpr mode_t kDoNotCreate = static_cast<mode_t>(-1);
 SideFileOpen openSideFile(int directory, const std::string& name, const SideFileRule& rule,
-                          SideFileAccess access = SideFileAccess::read, mode_t createMode = 0);
+                          SideFileAccess access = SideFileAccess::read,
+                          mode_t createMode = kDoNotCreate);
 
 // Whether the name `name` in `directory` still stands for the open file: a
 // side file that was removed or replaced meanwhile shows false.
