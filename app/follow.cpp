@@ -4,9 +4,8 @@
 #include <random>
 #include <sstream>
 
-#include "app/run_report.h"
+#include "app/station_run.h"
 #include "http/http_client.h"
-#include "output/output_settings.h"
 #include "platform/standard_output.h"
 #include "platform/stop_signals.h"
 #include "store/playlist_store.h"
@@ -57,39 +56,30 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
   }
 }
 
-PollResult pollStation(const StoreLocation& location, const OutputFormat& format) {
+PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
+                       const OutputFormat& format) {
   const SteadyClock::time_point runDeadline = runFetchDeadline();
-  // As in a new run, the first new song of this poll ends the duplicate check.
-  checkDuplicates = true;
   PlaylistStore store(location.directory, location.createDirectory);
-  PageSongs songs;
-  const ScrapeReport report = scrapeStation(store, runStationHost(), runDeadline,
-                                            outputSettings.recordHistory ? &songs : nullptr);
-  PollResult result;
-  result.view.title = report.title;
-  result.view.outcome = report.outcome;
-  const StoredEntries entries = store.entries();
-  if (!entries.empty()) result.view.newest = entries[entries.size() - 1];
   std::ostringstream block;
-  format.report(block, report, store);
-  result.block = block.str();
-  if (result.block.empty() || result.block.back() != '\n') result.block += '\n';
-  saveAtEndOfRun(store, true);
   // A history that cannot be written keeps the songs for a later poll; the
   // process goes on either way.
-  if (outputSettings.recordHistory) {
-    std::optional<std::string> show;
-    if (report.outcome == ScrapeOutcome::ok) show = report.title;
-    recordRunInHistory(location, songs, show);
-  }
+  const StationRun run = runStation(store, settings, location, format, block, runDeadline);
+  PollResult result;
+  result.view.title = run.report.title;
+  result.view.outcome = run.report.outcome;
+  const StoredEntries entries = store.entries();
+  if (!entries.empty()) result.view.newest = entries[entries.size() - 1];
+  result.block = block.str();
+  if (result.block.empty() || result.block.back() != '\n') result.block += '\n';
   return result;
 }
 
-int runFollow(const StoreLocation& location, const OutputFormat& format) {
+int runFollow(const RunSettings& settings, const StoreLocation& location,
+              const OutputFormat& format) {
   catchStopSignals();
   FollowTiming timing = activeTiming;
-  if (outputSettings.followSeconds != 0) {
-    timing.interval = std::chrono::seconds(outputSettings.followSeconds);
+  if (settings.followSeconds != 0) {
+    timing.interval = std::chrono::seconds(settings.followSeconds);
   }
   std::mt19937 generator(std::random_device{}());
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -98,8 +88,8 @@ int runFollow(const StoreLocation& location, const OutputFormat& format) {
     if (block && !writeStandardOutput(*block)) return false;
     return !standardOutputReaderGone();
   };
-  const FollowEnd end = followStation([&] { return pollStation(location, format); }, deliver,
-                                      [] { return stopSignal() != 0; }, timing, clock);
+  const FollowEnd end = followStation([&] { return pollStation(settings, location, format); },
+                                      deliver, [] { return stopSignal() != 0; }, timing, clock);
   // A stop that came while a block waited for room in the output ends it too.
   if (end == FollowEnd::stopped || stopSignal() != 0) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/run_settings.h"
 #include "app/store_location.h"
 #include "output/output_forms.h"
 #include "platform/clock.h"
@@ -78,15 +79,17 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
                         const FollowClock& clock);
 
-// One poll, a run of its own: a fresh store loaded from `location` with the
-// duplicate check on, the station's pages scraped into it within the time of
-// a run, the block rendered in `format`, and the store saved as a run saves
-// it.
-PollResult pollStation(const StoreLocation& location, const OutputFormat& format);
+// One poll, a run of its own (runStation): a fresh store loaded from
+// `location`, the station's pages scraped into it within the time of a run,
+// the block rendered in `format`, the store saved and the songs recorded as a
+// run does it.
+PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
+                       const OutputFormat& format);
 
 // The `follow` path: polls with the store at `location` on the schedule of
 // the settings, printing in `format`, until SIGINT, SIGTERM or SIGHUP, then
 // ends by that signal after the store is saved. Output into a pipe whose
 // reader has gone ends it by SIGPIPE; any other output that cannot be
 // written returns 1.
-int runFollow(const StoreLocation& location, const OutputFormat& format);
+int runFollow(const RunSettings& settings, const StoreLocation& location,
+              const OutputFormat& format);

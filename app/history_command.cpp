@@ -5,43 +5,43 @@
 #include "app/usage.h"
 #include "history/history_database.h"
 #include "history/history_recording.h"
-#include "output/output_settings.h"
 #include "platform/clock.h"
 #include "platform/state_directory.h"
 #include "text/case_folding.h"
 
 namespace {
 
-HistoryFilter filterOfSettings() {
+HistoryFilter filterOfSettings(const RunSettings& settings) {
   const std::int64_t now = wallClockSeconds();
-  const HistoryRequest& request = outputSettings.history;
+  const HistoryRequest& request = settings.history;
   HistoryFilter filter;
   if (request.since) filter.since = firstSecondOf(*request.since, now);
   if (request.until) filter.until = lastSecondOf(*request.until, now);
   if (request.find) filter.find = foldCase(*request.find);
-  if (outputSettings.itemCountGiven) filter.newest = outputSettings.itemCount;
+  if (settings.output.itemCountGiven) filter.newest = settings.output.itemCount;
   return filter;
 }
 
 }  // namespace
 
-int printHistory(const std::string& directory, const OutputFormat& format) {
+int printHistory(const std::string& directory, const RunSettings& settings,
+                 const OutputFormat& format) {
   if (!format.history || !format.songCounts) {
     printUsage();
     return -1;
   }
   const std::string path = historyDatabasePath(directory);
   if (!entryExists(path)) return 0;
-  const HistoryFilter filter = filterOfSettings();
+  const HistoryFilter filter = filterOfSettings(settings);
   HistoryDatabase database(path, HistoryDatabase::Access::read, kHistoryWait);
-  if (outputSettings.history.top) {
+  if (settings.history.top) {
     const std::optional<std::vector<SongCount>> counts = database.songCounts(filter);
     if (!counts) return 1;
-    if (!counts->empty()) format.songCounts(std::cout, *counts);
+    if (!counts->empty()) format.songCounts(std::cout, settings.output, *counts);
     return 0;
   }
   const std::optional<std::vector<HistoryItem>> items = database.items(filter);
   if (!items) return 1;
-  if (!items->empty()) format.history(std::cout, *items);
+  if (!items->empty()) format.history(std::cout, settings.output, *items);
   return 0;
 }

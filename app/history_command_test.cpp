@@ -5,9 +5,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/run_settings.h"
 #include "history/history_database.h"
 #include "history/history_recording.h"
-#include "output/output_settings.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
 #include "tests/support/temp_dir.h"
@@ -39,15 +39,12 @@ class HistoryCommandTest : public ::testing::Test {
                              kHistoryWait);
     ASSERT_TRUE(database.begin() && database.recordRun(plays) && database.commit());
   }
-  void TearDown() override {
-    wallClockCall = std::chrono::system_clock::now;
-    outputSettings = OutputSettings();
-  }
+  void TearDown() override { wallClockCall = std::chrono::system_clock::now; }
 
-  std::string printed() {
+  std::string printed(const RunSettings& settings) {
     std::ostringstream out;
     std::streambuf* const previous = std::cout.rdbuf(out.rdbuf());
-    const int status = printHistory(dir.path(), outputFormat(OutputForm::console));
+    const int status = printHistory(dir.path(), settings, outputFormat(OutputForm::console));
     std::cout.rdbuf(previous);
     EXPECT_EQ(status, 0);
     return out.str();
@@ -70,10 +67,10 @@ TEST_F(HistoryCommandTest, TodayYesterdayAndATimeOfTodayFollowTheClock) {
       {"until a time of today", nullptr, "07:29", "2026-12-21 23:30  late -- t\n"},
   };
   for (const Case& c : cases) {
-    outputSettings = OutputSettings();
-    if (c.since) outputSettings.history.since = parseHistoryWhen(c.since);
-    if (c.until) outputSettings.history.until = parseHistoryWhen(c.until);
-    EXPECT_EQ(printed(), c.want) << c.name;
+    RunSettings settings;
+    if (c.since) settings.history.since = parseHistoryWhen(c.since);
+    if (c.until) settings.history.until = parseHistoryWhen(c.until);
+    EXPECT_EQ(printed(settings), c.want) << c.name;
   }
 }
 

@@ -6,8 +6,10 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/follow.h"
+#include "history/history_when.h"
 #include "text/line_width.h"
 
 std::int32_t toInteger(const char* text) {
@@ -98,25 +100,6 @@ bool askForm(std::optional<OutputForm>& form, OutputForm asked) {
   return asked == *form || formRank(asked) < formRank(OutputForm::json);
 }
 
-struct FormKeyword {
-  const char* word;
-  OutputForm form;
-};
-
-// `oem` asks for the console bytes in any locale.
-constexpr FormKeyword kFormKeywords[] = {{"oem", OutputForm::console},
-                                         {"utf8", OutputForm::utf8},
-                                         {"json", OutputForm::json},
-                                         {"waybar", OutputForm::waybar},
-                                         {"csv", OutputForm::csv}};
-
-const FormKeyword* formKeyword(const char* word) {
-  for (const FormKeyword& keyword : kFormKeywords) {
-    if (std::strcmp(word, keyword.word) == 0) return &keyword;
-  }
-  return nullptr;
-}
-
 // Most digits `every` takes: any such count of seconds fits the clock.
 constexpr std::size_t kMaxFollowDigits = 9;
 
@@ -144,62 +127,151 @@ bool isStationHost(const std::string& text) {
   return numeric ? isIpv4Address(host) : isHostName(host);
 }
 
-ProgramPath parseKeywords(int argc, const char* const* argv, OutputSettings& settings) {
-  bool history = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(word, "notitle") == 0) {
-      settings.showTitle = false;
-    } else if (std::strcmp(word, "showitems") == 0 && hasValue) {
-      settings.itemCount = static_cast<std::uint32_t>(toInteger(argv[++i]));
-      settings.itemCountGiven = true;
-    } else if (std::strcmp(word, "pattern") == 0 && hasValue) {
-      settings.linePattern = argv[++i];
-    } else if (std::strcmp(word, "convert") == 0 && hasValue) {
-      settings.convertMode = toInteger(argv[++i]);
-    } else if (const FormKeyword* keyword = formKeyword(word)) {
-      if (!askForm(settings.form, keyword->form)) return ProgramPath::usage;
-    } else if (std::strcmp(word, "width") == 0 && hasValue) {
-      if (!isLineWidth(argv[i + 1])) return ProgramPath::usage;
-      settings.lineWidth = static_cast<std::uint32_t>(std::stoul(argv[++i]));
-    } else if (std::strcmp(word, "strict") == 0) {
-      settings.strict = true;
-    } else if (std::strcmp(word, "station") == 0 && hasValue) {
-      if (!isStationHost(argv[i + 1])) return ProgramPath::usage;
-      settings.stationHost = argv[++i];
-    } else if (std::strcmp(word, "nohistory") == 0) {
-      settings.recordHistory = false;
-    } else if (std::strcmp(word, "history") == 0) {
-      history = true;
-    } else if (history && std::strcmp(word, "top") == 0) {
-      settings.history.top = true;
-    } else if (history && hasValue && std::strcmp(word, "since") == 0) {
-      settings.history.since = parseHistoryWhen(argv[++i]);
-      if (!settings.history.since) return ProgramPath::usage;
-    } else if (history && hasValue && std::strcmp(word, "until") == 0) {
-      settings.history.until = parseHistoryWhen(argv[++i]);
-      if (!settings.history.until) return ProgramPath::usage;
-    } else if (history && hasValue && std::strcmp(word, "find") == 0) {
-      settings.history.find = argv[++i];
-    } else if (std::strcmp(word, "follow") == 0) {
-      settings.follow = true;
-    } else if (std::strcmp(word, "every") == 0 && hasValue) {
-      const std::optional<std::uint32_t> seconds = followSecondsOf(argv[++i]);
-      if (!seconds) return ProgramPath::usage;
-      settings.followSeconds = *seconds;
-    } else if (std::strcmp(word, "list") == 0) {
-      return ProgramPath::list;
-    } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
-      return ProgramPath::help;
-    } else if (std::strcmp(word, "--version") == 0 || std::strcmp(word, "-V") == 0) {
-      return ProgramPath::version;
-    } else {
-      // Not a keyword, or a keyword whose value would lie past the arguments.
-      return ProgramPath::usage;
+namespace {
+
+bool takeForm(RunSettings& settings, OutputForm form) {
+  return askForm(settings.output.form, form);
+}
+
+bool takeHistoryWhen(std::optional<HistoryWhen>& when, const char* value) {
+  when = parseHistoryWhen(value);
+  return when.has_value();
+}
+
+constexpr KeywordScope kAnywhere = KeywordScope::anywhere;
+constexpr KeywordScope kAfterHistory = KeywordScope::afterHistory;
+constexpr ProgramPath kGoesOn = ProgramPath::run;
+
+// The usage text names the first five; --help lists the others with their
+// lines. A new keyword is one more row.
+const Keyword kKeywords[] = {
+    {"notitle", nullptr, nullptr, nullptr, nullptr, nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return s.output.showTitle = false, true; }},
+    {"convert", nullptr, "i", nullptr, "0 1 2", nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char* value) {
+       return s.output.convertMode = toInteger(value), true;
+     }},
+    {"pattern", nullptr, "pattern", nullptr, nullptr, nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char* value) { return s.output.linePattern = value, true; }},
+    {"showitems", nullptr, "k", nullptr, nullptr, nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char* value) {
+       s.output.itemCount = static_cast<std::uint32_t>(toInteger(value));
+       s.output.itemCountGiven = true;
+       return true;
+     }},
+    {"list", nullptr, nullptr, nullptr, nullptr, nullptr, kAnywhere, ProgramPath::list, nullptr},
+    {"utf8", nullptr, nullptr, "print in UTF-8, with HTML character references decoded", nullptr,
+     nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return takeForm(s, OutputForm::utf8); }},
+    {"json", nullptr, nullptr, "print the run, or with list the store, as one line of JSON",
+     nullptr, "waybar csv", kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return takeForm(s, OutputForm::json); }},
+    {"waybar", nullptr, nullptr, "print one JSON object for a status bar such as Waybar", nullptr,
+     "json csv history", kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return takeForm(s, OutputForm::waybar); }},
+    {"csv", nullptr, nullptr, "print comma-separated values with a header line", nullptr,
+     "json waybar", kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return takeForm(s, OutputForm::csv); }},
+    // `oem` asks for the console bytes in any locale.
+    {"oem", nullptr, nullptr, "print the console code pages whatever the locale says", nullptr,
+     nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return takeForm(s, OutputForm::console); }},
+    {"width", nullptr, "n", "cut printed lines to n terminal columns (1 to 1000)", nullptr, nullptr,
+     kAnywhere, kGoesOn,
+     [](RunSettings& s, const char* value) {
+       if (!isLineWidth(value)) return false;
+       s.output.lineWidth = static_cast<std::uint32_t>(std::stoul(value));
+       return true;
+     }},
+    {"strict", nullptr, nullptr, "exit with 1 when the status is not ok or a save failed", nullptr,
+     nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return s.strict = true, true; }},
+    {"station", nullptr, "host", "ask this web host (name[:port]) instead of the built-in one",
+     nullptr, nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char* value) {
+       if (!isStationHost(value)) return false;
+       s.stationHost = value;
+       return true;
+     }},
+    {"nohistory", nullptr, nullptr, "record nothing in the history this run", nullptr, nullptr,
+     kAnywhere, kGoesOn, [](RunSettings& s, const char*) { return s.recordHistory = false, true; }},
+    // One process that follows the station has no history to print.
+    {"history", nullptr, nullptr, "print the dated history of plays, oldest first; after it:",
+     nullptr, "follow waybar", kAnywhere, kGoesOn, nullptr},
+    {"since", nullptr, "w", "from / up to w: YYYY-MM-DD[ HH:MM], HH:MM, today, yesterday", nullptr,
+     nullptr, kAfterHistory, kGoesOn,
+     [](RunSettings& s, const char* value) { return takeHistoryWhen(s.history.since, value); }},
+    {"until", nullptr, "w", "", nullptr, nullptr, kAfterHistory, kGoesOn,
+     [](RunSettings& s, const char* value) { return takeHistoryWhen(s.history.until, value); }},
+    {"find", nullptr, "text", "plays whose artist or title holds text, in any case", nullptr,
+     nullptr, kAfterHistory, kGoesOn,
+     [](RunSettings& s, const char* value) { return s.history.find = value, true; }},
+    {"top", nullptr, nullptr, "the songs by how often they played", nullptr, nullptr, kAfterHistory,
+     kGoesOn, [](RunSettings& s, const char*) { return s.history.top = true, true; }},
+    {"follow", nullptr, nullptr, "keep polling; print when the song, title or status changed",
+     nullptr, "history", kAnywhere, kGoesOn,
+     [](RunSettings& s, const char*) { return s.follow = true, true; }},
+    {"every", nullptr, "s", "poll every s seconds under follow (at least 15, default 60)", nullptr,
+     nullptr, kAnywhere, kGoesOn,
+     [](RunSettings& s, const char* value) {
+       const std::optional<std::uint32_t> seconds = followSecondsOf(value);
+       if (!seconds) return false;
+       s.followSeconds = *seconds;
+       return true;
+     }},
+    {"--help", "-h", nullptr, "print this text and exit", nullptr, nullptr, kAnywhere,
+     ProgramPath::help, nullptr},
+    {"--version", "-V", nullptr, "print the program's name and version and exit", nullptr, nullptr,
+     kAnywhere, ProgramPath::version, nullptr},
+};
+
+// Whether `word` is one of the space-separated words of `words`.
+bool listsWord(const char* words, const std::string& word) {
+  if (words == nullptr) return false;
+  const std::string list = std::string(" ") + words + " ";
+  return list.find(" " + word + " ") != std::string::npos;
+}
+
+}  // namespace
+
+bool keywordsExclude(const Keyword& a, const Keyword& b) {
+  return listsWord(a.excludes, b.name) || listsWord(b.excludes, a.name);
+}
+
+KeywordTable keywordTable() { return {kKeywords, sizeof kKeywords / sizeof kKeywords[0]}; }
+
+const Keyword* findKeyword(const std::string& word) {
+  for (const Keyword& keyword : kKeywords) {
+    if (word == keyword.name || (keyword.alias != nullptr && word == keyword.alias)) {
+      return &keyword;
     }
   }
-  // One process that follows the station has no history to print.
-  if (history && settings.follow) return ProgramPath::usage;
+  return nullptr;
+}
+
+ProgramPath parseKeywords(int argc, const char* const* argv, RunSettings& settings) {
+  bool history = false;
+  std::vector<const Keyword*> given;
+  for (int i = 1; i < argc; ++i) {
+    const Keyword* keyword = findKeyword(argv[i]);
+    // Not a keyword, a filter before `history`, or a keyword whose value
+    // would lie past the arguments.
+    if (keyword == nullptr) return ProgramPath::usage;
+    if (keyword->scope == KeywordScope::afterHistory && !history) return ProgramPath::usage;
+    const char* value = nullptr;
+    if (keyword->argument != nullptr) {
+      if (i + 1 == argc) return ProgramPath::usage;
+      value = argv[++i];
+    }
+    if (keyword->ends != ProgramPath::run) return keyword->ends;
+    if (keyword->take != nullptr && !keyword->take(settings, value)) return ProgramPath::usage;
+    if (std::string(keyword->name) == "history") history = true;
+    given.push_back(keyword);
+  }
+  for (const Keyword* keyword : given) {
+    for (const Keyword* other : given) {
+      if (keywordsExclude(*keyword, *other)) return ProgramPath::usage;
+    }
+  }
   return history ? ProgramPath::history : ProgramPath::run;
 }

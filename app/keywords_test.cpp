@@ -10,12 +10,12 @@ namespace {
 
 struct Parsed {
   ProgramPath path;
-  OutputSettings settings;
+  RunSettings settings;
 };
 
 Parsed parse(std::vector<const char*> words) {
   words.insert(words.begin(), "VantiroPlaylist");
-  Parsed parsed{ProgramPath::run, OutputSettings()};
+  Parsed parsed{ProgramPath::run, RunSettings()};
   parsed.path = parseKeywords(static_cast<int>(words.size()), words.data(), parsed.settings);
   return parsed;
 }
@@ -30,11 +30,11 @@ std::string labelOf(const std::vector<const char*>& words) {
 TEST(Keywords, DefaultsWithoutArguments) {
   const Parsed parsed = parse({});
   EXPECT_EQ(parsed.path, ProgramPath::run);
-  EXPECT_TRUE(parsed.settings.showTitle);
-  EXPECT_EQ(parsed.settings.convertMode, 1);
-  EXPECT_EQ(parsed.settings.itemCount, 3u);
-  EXPECT_EQ(parsed.settings.linePattern, "%t  %a -- %s");
-  EXPECT_EQ(parsed.settings.linePattern.size(), 12u);
+  EXPECT_TRUE(parsed.settings.output.showTitle);
+  EXPECT_EQ(parsed.settings.output.convertMode, 1);
+  EXPECT_EQ(parsed.settings.output.itemCount, 3u);
+  EXPECT_EQ(parsed.settings.output.linePattern, "%t  %a -- %s");
+  EXPECT_EQ(parsed.settings.output.linePattern.size(), 12u);
 }
 
 TEST(Keywords, PathsAndSettings) {
@@ -85,10 +85,10 @@ TEST(Keywords, PathsAndSettings) {
     const std::string label = labelOf(c.words);
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
-    EXPECT_EQ(parsed.settings.showTitle, c.showTitle) << label;
-    EXPECT_EQ(parsed.settings.convertMode, c.convertMode) << label;
-    EXPECT_EQ(parsed.settings.itemCount, c.itemCount) << label;
-    EXPECT_EQ(parsed.settings.linePattern, c.linePattern) << label;
+    EXPECT_EQ(parsed.settings.output.showTitle, c.showTitle) << label;
+    EXPECT_EQ(parsed.settings.output.convertMode, c.convertMode) << label;
+    EXPECT_EQ(parsed.settings.output.itemCount, c.itemCount) << label;
+    EXPECT_EQ(parsed.settings.output.linePattern, c.linePattern) << label;
   }
 }
 
@@ -138,7 +138,7 @@ TEST(Keywords, FormKeywordsAndStrict) {
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
-      EXPECT_EQ(parsed.settings.form, c.form) << label;
+      EXPECT_EQ(parsed.settings.output.form, c.form) << label;
     }
     EXPECT_EQ(parsed.settings.strict, c.strict) << label;
   }
@@ -172,7 +172,7 @@ TEST(Keywords, WidthTakesColumnsFromOneToAThousand) {
     const Parsed parsed = parse(c.words);
     EXPECT_EQ(parsed.path, c.path) << label;
     if (c.path != ProgramPath::usage) {
-      EXPECT_EQ(parsed.settings.lineWidth, c.lineWidth) << label;
+      EXPECT_EQ(parsed.settings.output.lineWidth, c.lineWidth) << label;
     }
   }
 }
@@ -322,7 +322,7 @@ TEST(Keywords, HistoryAndItsFilters) {
     EXPECT_EQ(history.until.has_value(), c.until) << trace;
     EXPECT_EQ(history.find.value_or("<none>"), c.find ? c.find : "<none>") << trace;
     EXPECT_EQ(parsed.settings.recordHistory, c.record) << trace;
-    EXPECT_EQ(parsed.settings.form == OutputForm::csv, c.csv) << trace;
+    EXPECT_EQ(parsed.settings.output.form == OutputForm::csv, c.csv) << trace;
   }
 }
 

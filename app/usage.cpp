@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/keywords.h"
 #include "app/version.h"
 
 void printUsage() {
@@ -34,44 +35,32 @@ void printUsage() {
 
 namespace {
 
-struct KeywordLine {
-  const char* syntax;
-  const char* meaning;
-};
-
-// The keywords beyond the usage text; a new keyword is one more line here.
-constexpr KeywordLine kFurtherKeywords[] = {
-    {"utf8", "print in UTF-8, with HTML character references decoded"},
-    {"json", "print the run, or with list the store, as one line of JSON"},
-    {"waybar", "print one JSON object for a status bar such as Waybar"},
-    {"csv", "print comma-separated values with a header line"},
-    {"oem", "print the console code pages whatever the locale says"},
-    {"width n", "cut printed lines to n terminal columns (1 to 1000)"},
-    {"strict", "exit with 1 when the status is not ok or a save failed"},
-    {"station host", "ask this web host (name[:port]) instead of the built-in one"},
-    {"nohistory", "record nothing in the history this run"},
-    {"history", "print the dated history of plays, oldest first; after it:"},
-    {"since w, until w", "from / up to w: YYYY-MM-DD[ HH:MM], HH:MM, today, yesterday"},
-    {"find text", "plays whose artist or title holds text, in any case"},
-    {"top", "the songs by how often they played"},
-    {"follow", "keep polling; print when the song, title or status changed"},
-    {"every s", "poll every s seconds under follow (at least 15, default 60)"},
-    {"--help, -h", "print this text and exit"},
-    {"--version, -V", "print the program's name and version and exit"},
-};
-
 // The column where the meanings start, as in the usage text.
 constexpr std::size_t kMeaningColumn = 21;
+
+// "name value", with ", alias" after it when it has one.
+std::string syntaxOf(const Keyword& keyword) {
+  std::string syntax = keyword.name;
+  if (keyword.argument != nullptr) syntax += std::string(" ") + keyword.argument;
+  if (keyword.alias != nullptr) syntax += std::string(", ") + keyword.alias;
+  return syntax;
+}
 
 }  // namespace
 
 void printHelp() {
   printUsage();
   std::cout << "further arguments:\n";
-  for (const KeywordLine& keyword : kFurtherKeywords) {
-    const std::string syntax = std::string("  ") + keyword.syntax;
+  const KeywordTable table = keywordTable();
+  for (const Keyword* keyword = table.begin(); keyword != table.end(); ++keyword) {
+    if (keyword->help == nullptr || *keyword->help == '\0') continue;
+    std::string syntax = "  " + syntaxOf(*keyword);
+    for (const Keyword* next = keyword + 1;
+         next != table.end() && next->help != nullptr && *next->help == '\0'; ++next) {
+      syntax += ", " + syntaxOf(*next);
+    }
     const std::size_t padding = syntax.size() < kMeaningColumn ? kMeaningColumn - syntax.size() : 1;
-    std::cout << syntax << std::string(padding, ' ') << keyword.meaning << '\n';
+    std::cout << syntax << std::string(padding, ' ') << keyword->help << '\n';
   }
   std::cout << std::flush;
 }

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
                  "--interval-ms MS --store DIR\n");
     return 2;
   }
-  outputSettings.stationHost = station;
+  RunSettings settings;
+  settings.stationHost = station;
   catchStopSignals();
   const FollowTiming timing = {std::chrono::milliseconds(intervalMs),
                                std::chrono::milliseconds(intervalMs * 8)};
@@ -115,10 +116,10 @@ int main(int argc, char** argv) {
     return static_cast<bool>(std::cout);
   };
   const StoreLocation location{store};
-  const OutputFormat& format = outputFormat(chooseOutputForm(outputSettings));
+  const OutputFormat& format = outputFormat(chooseOutputForm(settings.output));
   followStation(
       [&] {
-        PollResult result = pollStation(location, format);
+        PollResult result = pollStation(settings, location, format);
         if (result.view.outcome != ScrapeOutcome::ok) ++failed;
         return result;
       },

@@ -41,13 +41,11 @@ std::string pageOf(std::size_t size, const std::string& tail) {
 struct KnownSongs {
   TempDir directory;
   explicit KnownSongs(const std::string& page) {
-    checkDuplicates = true;
     {
       PlaylistStore first(directory.path());
       readPlaylistPage(page, first);
       readLiveMixPage(fixture("livemix/live/mix.php3"), first);
     }
-    checkDuplicates = true;
   }
 };
 

@@ -38,7 +38,6 @@ struct Reading {
 
 Reading readingOf(std::string_view page) {
   Reading reading;
-  checkDuplicates = true;
   PlaylistStore store(kNoStoreDirectory);
   try {
     reading.heading = readLiveMixPage(page, store);

@@ -7,7 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string page = pageOf(data, size);
-  checkDuplicates = true;
   PlaylistStore store(kNoStoreDirectory);
   const PlaylistPageReading reading = readPlaylistPage(page, store);
   check(store.entries().size() <= 3);
@@ -29,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string streamed = streamedPage(page, kPlaylistPageFirstMarker);
   check(streamed == (anchor == std::string::npos ? "" : page.substr(anchor)));
-  checkDuplicates = true;
   PlaylistStore streamedStore(kNoStoreDirectory);
   const PlaylistPageReading streamedReading = readPlaylistPage(streamed, streamedStore);
   check(streamedStore.entries() == store.entries());

@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A real save: one more song makes the store write its newest records.
   std::vector<PlaylistEntry> saved;
   {
-    checkDuplicates = false;
     PlaylistStore store(scratchDirectory());
+    store.endDuplicateCheck();
     store.add("fuzz", "", "");
     const std::vector<PlaylistEntry>& all = store.entries();
     const std::size_t first = all.size() > kMaxSavedEntries ? all.size() - kMaxSavedEntries : 0;

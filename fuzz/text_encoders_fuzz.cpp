@@ -15,6 +15,7 @@
 #include "output/waybar_output.h"
 #include "store/playlist_store.h"
 #include "text/line_width.h"
+#include "text/station_text.h"
 #include "text/unicode_text.h"
 
 namespace {
@@ -54,9 +55,9 @@ std::string field(std::string& rest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  outputSettings = OutputSettings();
-  outputSettings.convertMode = data[0] % 3;
-  outputSettings.lineWidth = data[1];
+  OutputSettings settings;
+  settings.convertMode = data[0] % 3;
+  settings.lineWidth = data[1];
   std::string rest = pageOf(data + 2, size - 2);
   const std::string time = field(rest);
   const std::string artist = field(rest);
@@ -64,26 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::string* text : {&time, &artist, &title}) {
     checkedColumns(utf8Text(*text, ControlCharacters::kept), true);
-    checkedColumns(convertTextUtf8(*text, ControlCharacters::kept), true);
+    checkedColumns(convertTextUtf8(*text, settings.convertMode, ControlCharacters::kept), true);
     checkedColumns(utf8Text(*text, ControlCharacters::replaced), false);
-    check(StrictJson::isValid(jsonString(convertTextUtf8(*text, ControlCharacters::kept))));
+    check(StrictJson::isValid(
+        jsonString(convertTextUtf8(*text, settings.convertMode, ControlCharacters::kept))));
   }
   const PlaylistEntry entry{time, artist, title};
-  const std::string line = formatEntryUtf8(entry);
+  const std::string line = formatEntryUtf8(settings, entry);
   checkedColumns(line, false);
-  const std::string cut = fitUtf8Line(line, outputSettings.lineWidth);
+  const std::string cut = fitUtf8Line(line, settings.lineWidth);
   const std::uint32_t columns = checkedColumns(cut, false);
-  check(outputSettings.lineWidth == kNoLineWidth || columns <= outputSettings.lineWidth);
-  check(cut == line || outputSettings.lineWidth != kNoLineWidth);
+  check(settings.lineWidth == kNoLineWidth || columns <= settings.lineWidth);
+  check(cut == line || settings.lineWidth != kNoLineWidth);
   checkMarkup(pangoEscaped(cut));
 
   PlaylistStore store(kNoStoreDirectory);
   store.add(time, artist, title);
   std::ostringstream json;
-  printJsonReport(json, {title, ScrapeOutcome::ok}, store);
+  kJsonFormat.report(json, settings, {title, ScrapeOutcome::ok}, store);
   check(StrictJson::isValid(json.str()));
   std::ostringstream waybar;
-  printWaybarReport(waybar, {title, ScrapeOutcome::badAnswer}, store);
+  kWaybarFormat.report(waybar, settings, {title, ScrapeOutcome::badAnswer}, store);
   check(StrictJson::isValid(waybar.str()));
   return 0;
 }

@@ -20,8 +20,15 @@ namespace {
 FetchTimeLimits activeLimits = kFetchTimeLimits;
 
 constexpr std::size_t kTransferBufferSize = 512;
-// Bytes asked for per receive: a large page takes few system calls.
-constexpr std::size_t kReadSize = 512 * 1024;
+// The body's first room: a whole ordinary page fits, in one small mapping.
+constexpr std::size_t kFirstBodyRoom = 16 * 1024;
+// With less room than this left, the body's room doubles first, so that a
+// large page still takes few receives.
+constexpr std::size_t kLeastReadRoom = kFirstBodyRoom / 4;
+// Bytes asked for per receive at most: larger receives were no faster.
+constexpr std::size_t kMostReadRoom = 512 * 1024;
+// The port a Host line leaves unsaid.
+constexpr int kDefaultPort = 80;
 constexpr const char* kPostContentType = "Content-Type: application/x-www-form-urlencoded\r\n";
 constexpr const char* kAcceptLine =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
@@ -156,11 +163,13 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   bool announcedBodyHere = false;
   for (;;) {
     // Straight into the body's own memory: the bytes are never copied again.
-    char* room = body.spare(kReadSize);
+    std::size_t left = body.capacity() - body.size();
+    char* room = body.spare(left >= kLeastReadRoom ? left : std::max(kFirstBodyRoom, body.size()));
+    left = std::min(body.capacity() - body.size(), kMostReadRoom);
     std::size_t received = 0;
     const ReceiveStatus status = receiveBytes(
-        socket, room, kReadSize, announcedBodyHere ? std::chrono::milliseconds(0) : idleLimit,
-        deadline, received);
+        socket, room, left, announcedBodyHere ? std::chrono::milliseconds(0) : idleLimit, deadline,
+        received);
     if (status != ReceiveStatus::kData) {
       withinLimits = status != ReceiveStatus::kTimedOut || announcedBodyHere;
       break;
@@ -195,8 +204,49 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   return withinLimits;
 }
 
-int HttpClient::sendText(const Socket& socket, const char* text) {
-  return static_cast<int>(sendBytes(socket, text, std::strlen(text)));
+std::string requestHead(const UrlParts& parts, bool isPost, std::int32_t bodyLength,
+                        const char* extraHeader) {
+  const char* path = parts.path[0] == '\0' ? "/" : parts.path;
+  const int port = parts.port & 0xFFFF;
+  std::string head;
+  head.reserve(kTransferBufferSize + std::strlen(path) + std::strlen(parts.host) +
+               (extraHeader != nullptr ? std::strlen(extraHeader) : 0));
+  head += isPost ? "POST " : "GET ";
+  head += path;
+  head += " HTTP/1.0\r\n";
+  head += kAcceptLine;
+  head +=
+      "Accept-Language: en-us\r\n"
+      "Accept-Encoding: gzip, deflate\r\n"
+      "User-Agent: Mozilla/4.0\r\n";
+  if (bodyLength != 0) {
+    char line[kTransferBufferSize];
+    std::snprintf(line, sizeof line, "Content-Length: %ld\r\n", static_cast<long>(bodyLength));
+    head += line;
+  }
+  head += "Host: ";
+  head += parts.host;
+  // A server that answers for several sites on other ports tells them apart
+  // by the port.
+  if (port != kDefaultPort) {
+    head += ':';
+    head += std::to_string(port);
+  }
+  head += "\r\n";
+  if (extraHeader != nullptr) head += extraHeader;
+  head += "\r\n";
+  return head;
+}
+
+long HttpClient::sendText(const Socket& socket, std::string_view text) {
+  long total = 0;
+  while (!text.empty()) {
+    const long sent = sendBytes(socket, text.data(), text.size());
+    if (sent <= 0) return total == 0 ? sent : total;
+    total += sent;
+    text.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return total;
 }
 
 int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
@@ -211,7 +261,7 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
     return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
                                                       connectDeadline - SteadyClock::now()));
   };
-  UrlParts parts = parseUrl(url);
+  const UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;
   // A run whose time is up sends nothing more.
   if (start >= deadline) return 1;
@@ -226,35 +276,17 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
   }
   limitSendTime(socket, limits.idle);
 
-  if (parts.path[0] == '\0') copyTruncated(parts.path, "/", kPathCapacity);
-  std::string requestText;
-  const auto sendPiece = [&](const char* text) {
-    sendText(socket, text);
-    requestText += text;
-  };
-  sendPiece(body != nullptr ? "POST " : "GET ");
-  sendPiece(parts.path);
-  sendPiece(" HTTP/1.0\r\n");
-  sendPiece(kAcceptLine);
-  sendPiece("Accept-Language: en-us\r\n");
-  sendPiece("Accept-Encoding: gzip, deflate\r\n");
-  sendPiece("User-Agent: Mozilla/4.0\r\n");
-  char buffer[kTransferBufferSize];
-  if (bodyLength != 0) {
-    std::snprintf(buffer, sizeof buffer, "Content-Length: %ld\r\n", static_cast<long>(bodyLength));
-    sendPiece(buffer);
-  }
-  sendPiece("Host: ");
-  sendPiece(parts.host);
-  sendPiece("\r\n");
-  if (extraHeader != nullptr && *extraHeader != '\0') sendPiece(extraHeader);
-  sendPiece("\r\n");
+  // The whole request goes out in one send: a server that reads it in one
+  // receive sees it whole.
+  std::string request = requestHead(parts, body != nullptr, bodyLength, extraHeader);
+  std::string requestText = request;
   if (body != nullptr && bodyLength != 0) {
-    sendBytes(socket, body, static_cast<std::size_t>(bodyLength));
+    request.append(body, static_cast<std::size_t>(bodyLength));
     // The request text keeps the body only up to its first zero byte.
     body[bodyLength] = '\0';
     requestText += body;
   }
+  sendText(socket, request);
   transcript.requestText = std::move(requestText);
 
   if (!readResponse(socket, limits.idle, deadline, transcript.responseHead, transcript.responseBody,

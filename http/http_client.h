@@ -74,9 +74,18 @@ class HttpClient {
                HttpTranscript& transcript, std::string_view dropBefore = {},
                SteadyClock::time_point runDeadline = kNoRunDeadline);
 
-  // Sends the bytes of `text` with one send; gives what send gave.
-  static int sendText(const Socket& socket, const char* text);
+  // Sends the bytes of `text` with one send, and more only to finish one
+  // that went out in part; gives the bytes sent, or what a first send that
+  // failed gave.
+  static long sendText(const Socket& socket, std::string_view text);
 };
+
+// The head of a request for `parts`, through its empty line, as the exchange
+// sends it: the request line (path "/" for an empty one), the fixed header
+// lines, a Content-Length line when `bodyLength` is not 0, the Host line with
+// the port when it is not 80, and `extraHeader` (with its own line end).
+std::string requestHead(const UrlParts& parts, bool isPost, std::int32_t bodyLength,
+                        const char* extraHeader);
 
 // Reads one response from `socket` into the empty `head` and `body`: the head
 // through its first empty line (LF alone ends a line, CRs alone make no line

@@ -77,7 +77,8 @@ class HttpClientTest : public ::testing::Test {
 };
 
 TEST_F(HttpClientTest, SendsTheExactRequestBytes) {
-  const std::string host = "Host: 127.0.0.1\r\n";
+  // The test server's port is never 80, so the Host line names it.
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
   const std::string postType = "Content-Type: application/x-www-form-urlencoded\r\n";
   const struct {
     const char* name;
@@ -107,6 +108,41 @@ TEST_F(HttpClientTest, SendsTheExactRequestBytes) {
     const Transcript t = c.isPost ? post(c.url, c.form) : get(c.url);
     EXPECT_EQ(server.requests().back(), c.sent) << c.name;
     EXPECT_EQ(t.requestText, c.recorded.empty() ? c.sent : c.recorded) << c.name;
+    // What went out is the head as built, then the form.
+    EXPECT_EQ(c.sent, requestHead(HttpClient::parseUrl(c.url.c_str()), c.isPost,
+                                  static_cast<std::int32_t>(c.form.size()),
+                                  c.isPost ? postType.c_str() : nullptr) +
+                          c.form)
+        << c.name;
+  }
+}
+
+TEST(RequestHead, HostLineNamesThePortWhenItIsNot80) {
+  const std::string playlist = "GET /core/playlist.php3 HTTP/1.0\r\n" + kCommonLines;
+  const struct {
+    const char* url;
+    std::string head;
+  } cases[] = {
+      // The built-in station's pages: no port, none in the Host line.
+      {"http://radio.vantiro.example/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
+      {"http://radio.vantiro.example/core/",
+       "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
+      {"http://Radio.Vantiro.Example:80/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
+      {"http://radio.vantiro.example:0080/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
+      // Ports wrap to their low 16 bits, and so does the one the line names.
+      {"http://radio.vantiro.example:65616/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
+      {"http://Radio.Vantiro.Example:8080/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE:8080\r\n\r\n"},
+      {"http://127.0.0.1:65617/core/playlist.php3", playlist + "Host: 127.0.0.1:81\r\n\r\n"},
+      {"http://radio.vantiro.example:8080",
+       "GET / HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE:8080\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(requestHead(HttpClient::parseUrl(c.url), false, 0, nullptr), c.head) << c.url;
   }
 }
 
@@ -125,13 +161,14 @@ bool hostsFileHasLocalhost() {
   return false;
 }
 
-TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameWithoutThePort) {
+TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameAndThePort) {
   if (!hostsFileHasLocalhost()) GTEST_SKIP() << "no 127.0.0.1 localhost line in /etc/hosts";
   // "LocalHost" resolves through the hosts file to 127.0.0.1.
-  get("http://LocalHost:" + std::to_string(server.port()) + "/core/");
+  const std::string port = std::to_string(server.port());
+  get("http://LocalHost:" + port + "/core/");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0],
-            "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: LOCALHOST\r\n\r\n");
+            "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: LOCALHOST:" + port + "\r\n\r\n");
 }
 
 TEST_F(HttpClientTest, PortNumbersWrapToTheirLow16Bits) {
@@ -356,6 +393,25 @@ TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
   server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");
   server.setFault(ServerFault::kTrickle, milliseconds(20));
   EXPECT_EQ(fetchPage(server.url("/page")), "slow");
+}
+
+TEST_F(HttpClientTest, BodyRoomGrowsWithThePage) {
+  constexpr std::size_t kFirstRoom = 16 * 1024;
+  for (const std::size_t size : {std::size_t{900}, kFirstRoom - 1, kFirstRoom + 1,
+                                 std::size_t{100} * 1024, std::size_t{3} << 20}) {
+    std::string body(size, 'x');
+    for (std::size_t i = 0; i < size; i += 97) body[i] = static_cast<char>('a' + i % 26);
+    server.serve("/page", okResponse(body));
+    const ByteBuffer page = fetchPage(server.url("/page"));
+    EXPECT_TRUE(page == body) << size;
+    // An ordinary page takes the first room alone; a larger one at most
+    // about twice its size.
+    if (size < kFirstRoom / 2) {
+      EXPECT_EQ(page.capacity(), kFirstRoom) << size;
+    } else {
+      EXPECT_LE(page.capacity(), 2 * size + kFirstRoom) << size;
+    }
+  }
 }
 
 TEST_F(HttpClientTest, ReadsA16MebibyteBodyWholeAndQuickly) {

@@ -4,22 +4,14 @@
 
 #include <sstream>
 
+#include "output/form_parts.h"
 #include "output/output_settings.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class EntryOutputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    outputSettings = OutputSettings();
-    checkDuplicates = true;
-  }
-  void TearDown() override { outputSettings = OutputSettings(); }
-};
-
-TEST_F(EntryOutputTest, ConvertText) {
+TEST(ConsoleOutput, ConvertText) {
   struct Case {
     std::int32_t mode;
     std::string input;
@@ -44,12 +36,12 @@ TEST_F(EntryOutputTest, ConvertText) {
       {2, "\xDF", "\xE1"},
   };
   for (const Case& c : cases) {
-    outputSettings.convertMode = c.mode;
-    EXPECT_EQ(hex(convertText(c.input)), hex(c.want)) << "mode " << c.mode << " " << c.input;
+    EXPECT_EQ(hex(convertText(c.input, c.mode)), hex(c.want))
+        << "mode " << c.mode << " " << c.input;
   }
 }
 
-TEST_F(EntryOutputTest, ExpandPattern) {
+TEST(ConsoleOutput, ExpandPattern) {
   struct Case {
     const char* pattern;
     const char* want;
@@ -65,14 +57,13 @@ TEST_F(EntryOutputTest, ExpandPattern) {
       {"%%a", "%a"},
   };
   for (const Case& c : cases) {
-    outputSettings.linePattern = c.pattern;
-    EXPECT_EQ(expandPattern("14:05", "foo", "bar"), c.want) << c.pattern;
+    EXPECT_EQ(expandPattern(c.pattern, "14:05", "foo", "bar"), c.want) << c.pattern;
   }
-  outputSettings.linePattern = "%a/%s";
-  EXPECT_EQ(expandPattern("t", "x%sy", "%t"), "x%sy/%t") << "inserted values are not expanded";
+  EXPECT_EQ(expandPattern("%a/%s", "t", "x%sy", "%t"), "x%sy/%t")
+      << "inserted values are not expanded";
 }
 
-TEST_F(EntryOutputTest, FormatEntry) {
+TEST(ConsoleOutput, FormatEntry) {
   struct Case {
     std::int32_t mode;
     PlaylistEntry entry;
@@ -89,16 +80,20 @@ TEST_F(EntryOutputTest, FormatEntry) {
       {1, {"Am \xC4 \\x", "A", "B"}, "Am \xC4 \\x  a -- b"},
   };
   for (const Case& c : cases) {
-    outputSettings.convertMode = c.mode;
-    EXPECT_EQ(formatEntry(c.entry), c.want) << c.entry.artist << "/" << c.entry.title;
+    OutputSettings settings;
+    settings.convertMode = c.mode;
+    EXPECT_EQ(formatEntry(settings, c.entry), c.want) << c.entry.artist << "/" << c.entry.title;
   }
 }
 
-TEST_F(EntryOutputTest, RecentEntriesNewestFirstWithSeparatorsOnly) {
+TEST(ConsoleOutput, RecentEntriesNewestFirstWithSeparatorsOnly) {
   TempDir dir;
   PlaylistStore store(dir.path());
   for (int i = 1; i <= 5; ++i) store.add(std::to_string(i), "A" + std::to_string(i), "S");
-  outputSettings.linePattern = "%t %a";
+  OutputSettings settings;
+  settings.showTitle = false;
+  settings.linePattern = "%t %a";
+  const ScrapeReport report{"title", ScrapeOutcome::ok};
   struct Case {
     std::uint32_t itemCount;
     const char* want;
@@ -110,30 +105,31 @@ TEST_F(EntryOutputTest, RecentEntriesNewestFirstWithSeparatorsOnly) {
       {4294967295u, "5 a5\n4 a4\n3 a3\n2 a2\n1 a1"},
   };
   for (const Case& c : cases) {
-    outputSettings.itemCount = c.itemCount;
+    settings.itemCount = c.itemCount;
     std::ostringstream out;
-    printRecentEntries(out, store);
+    kConsoleFormat.report(out, settings, report, store);
     EXPECT_EQ(out.str(), c.want) << c.itemCount;
   }
   PlaylistStore empty(dir.file("none"));
   std::ostringstream out;
-  printRecentEntries(out, empty);
+  kConsoleFormat.report(out, settings, report, empty);
   EXPECT_EQ(out.str(), "");
 }
 
-TEST_F(EntryOutputTest, ListLinesOldestFirstUnconvertedButInOemCodePage) {
+TEST(ConsoleOutput, ListLinesOldestFirstUnconvertedButInOemCodePage) {
   TempDir dir;
   PlaylistStore store(dir.path());
+  OutputSettings settings;
   std::ostringstream none;
-  listEntries(none, store);
+  kConsoleFormat.list(none, settings, store);
   EXPECT_EQ(none.str(), "");
   store.add("10:00", "Guns N\\' Roses", "Paradise");
   store.add("10:04", "M\xC4NNER", "");
   store.add("", "", "");
-  outputSettings.convertMode = 2;
-  outputSettings.linePattern = "ignored";
+  settings.convertMode = 2;
+  settings.linePattern = "ignored";
   std::ostringstream out;
-  listEntries(out, store);
+  kConsoleFormat.list(out, settings, store);
   EXPECT_EQ(out.str(),
             "10:00 ** Guns N\\' Roses ** Paradise\n"
             "10:04 ** M\x8ENNER ** \n"

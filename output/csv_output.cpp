@@ -1,28 +1,75 @@
 #include "output/csv_output.h"
 
-#include "output/console_output.h"
-#include "output/utf8_output.h"
+#include <initializer_list>
+
+#include "output/form_parts.h"
+#include "text/station_text.h"
 
 namespace {
 
-constexpr const char* kCsvHeader = "time,artist,title\r\n";
 constexpr const char* kCsvLineEnd = "\r\n";
 // A record is read on terminals too: no control character of a song reaches
 // one, and each record stays on its line.
 constexpr ControlCharacters kShown = ControlCharacters::replaced;
 
-void printRecord(std::ostream& out, const std::string& time, const std::string& artist,
-                 const std::string& title) {
-  std::string record = csvField(time);
-  record += ',';
-  record += csvField(artist);
-  record += ',';
-  record += csvField(title);
+void printRecord(std::ostream& out, std::initializer_list<std::string> fields) {
+  std::string record;
+  bool first = true;
+  for (const std::string& field : fields) {
+    if (!first) record += ',';
+    first = false;
+    record += csvField(field);
+  }
   record += kCsvLineEnd;
   out << record << std::flush;
 }
 
+void report(std::ostream& out, const OutputSettings& settings, const ScrapeReport&,
+            const PlaylistStore& store) {
+  printRecord(out, {"time", "artist", "title"});
+  forEachRecentEntry(settings, store, [&](const PlaylistEntry& entry) {
+    printRecord(out, {utf8Text(entry.time, kShown),
+                      convertTextUtf8(entry.artist, settings.convertMode, kShown),
+                      convertTextUtf8(entry.title, settings.convertMode, kShown)});
+  });
+}
+
+void list(std::ostream& out, const OutputSettings&, const PlaylistStore& store) {
+  printRecord(out, {"time", "artist", "title"});
+  for (const PlaylistEntry& entry : store.entries()) {
+    printRecord(out, {utf8Text(entry.time, kShown), utf8Text(entry.artist, kShown),
+                      utf8Text(entry.title, kShown)});
+  }
+}
+
+void history(std::ostream& out, const OutputSettings& settings,
+             const std::vector<HistoryItem>& items) {
+  const std::int32_t mode = settings.convertMode;
+  printRecord(out, {"start", "time", "artist", "title", "show"});
+  for (const HistoryItem& item : items) {
+    if (!item.play) continue;
+    const HistoryPlay& play = *item.play;
+    printRecord(out, {play.start ? localIsoText(*play.start) : std::string(),
+                      utf8Text(play.timeCell, kShown), convertTextUtf8(play.artist, mode, kShown),
+                      convertTextUtf8(play.title, mode, kShown),
+                      play.show ? utf8Text(*play.show, kShown) : ""});
+  }
+}
+
+void songCounts(std::ostream& out, const OutputSettings& settings,
+                const std::vector<SongCount>& counts) {
+  const std::int32_t mode = settings.convertMode;
+  printRecord(out, {"count", "artist", "title", "last_start"});
+  for (const SongCount& count : counts) {
+    printRecord(out, {std::to_string(count.count), convertTextUtf8(count.artist, mode, kShown),
+                      convertTextUtf8(count.title, mode, kShown),
+                      count.lastStart ? localIsoText(*count.lastStart) : std::string()});
+  }
+}
+
 }  // namespace
+
+const OutputFormat kCsvFormat = {report, list, history, songCounts};
 
 std::string csvField(const std::string& utf8) {
   bool quoted = false;
@@ -35,20 +82,4 @@ std::string csvField(const std::string& utf8) {
   }
   field += '"';
   return field;
-}
-
-void printCsvReport(std::ostream& out, const ScrapeReport&, const PlaylistStore& store) {
-  out << kCsvHeader << std::flush;
-  forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
-    printRecord(out, utf8Text(entry.time, kShown), convertTextUtf8(entry.artist, kShown),
-                convertTextUtf8(entry.title, kShown));
-  });
-}
-
-void listEntriesCsv(std::ostream& out, const PlaylistStore& store) {
-  out << kCsvHeader << std::flush;
-  for (const PlaylistEntry& entry : store.entries()) {
-    printRecord(out, utf8Text(entry.time, kShown), utf8Text(entry.artist, kShown),
-                utf8Text(entry.title, kShown));
-  }
 }

@@ -1,21 +1,21 @@
 #pragma once
-// Comma-separated values (RFC 4180) in UTF-8 for spreadsheets and scripts: a
-// header line "time,artist,title", then one record a line, every line ending
-// in CR LF. A field holding a comma, a quote, CR or LF is quoted, its quotes
-// doubled. The texts are decoded as in JSON, and never cut.
+// The csv form, for spreadsheets and scripts: comma-separated values (RFC
+// 4180) in UTF-8, a header line first, every line ending in CR LF. A field
+// holding a comma, a quote, CR or LF is quoted, its quotes doubled. The texts
+// are decoded as in JSON, their control characters shown as U+FFFD, and
+// never cut.
 
-#include <ostream>
 #include <string>
 
-#include "scrape/scrape_report.h"
-#include "store/playlist_store.h"
+#include "output/output_forms.h"
+
+// The csv form's row of the form table: the run as "time,artist,title" and
+// the settings.itemCount most recent entries, newest first, artist and title
+// converted (the title line plays no part); `list` every entry, oldest
+// first; `history` the plays as start,time,artist,title,show (start empty
+// when unknown; the stretches not watched are left out); `history top` as
+// count,artist,title,last_start.
+extern const OutputFormat kCsvFormat;
 
 // One field as a record holds it.
 std::string csvField(const std::string& utf8);
-
-// The header, then the outputSettings.itemCount most recent entries, newest
-// first, artist and title converted; the title line plays no part.
-void printCsvReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
-
-// The header, then every entry, oldest first, as `list` prints them.
-void listEntriesCsv(std::ostream& out, const PlaylistStore& store);

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "output/console_output.h"
-#include "output/utf8_output.h"
+#include "output/form_parts.h"
+#include "text/station_text.h"
 
 namespace {
 
@@ -16,6 +16,20 @@ std::string unicodeEscape(unsigned point) {
   return escape;
 }
 
+// `items` as one JSON array, each as `object` gives it.
+template <typename Items, typename Object>
+std::string jsonArray(const Items& items, Object object) {
+  std::string json = "[";
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) json += ", ";
+    first = false;
+    json += object(item);
+  }
+  json += ']';
+  return json;
+}
+
 // One song object; the texts are UTF-8 already.
 std::string songObject(const std::string& time, const std::string& artist,
                        const std::string& title) {
@@ -23,7 +37,78 @@ std::string songObject(const std::string& time, const std::string& artist,
          ", \"title\": " + jsonString(title) + "}";
 }
 
+std::string jsonStart(const std::optional<std::int64_t>& start) {
+  return start ? jsonString(localIsoText(*start)) : "null";
+}
+
+std::string playObject(const HistoryPlay& play, std::int32_t mode) {
+  return "{\"start\": " + jsonStart(play.start) +
+         ", \"time\": " + jsonString(utf8Text(play.timeCell, kEscaped)) +
+         ", \"artist\": " + jsonString(convertTextUtf8(play.artist, mode, kEscaped)) +
+         ", \"title\": " + jsonString(convertTextUtf8(play.title, mode, kEscaped)) +
+         ", \"show\": " + (play.show ? jsonString(utf8Text(*play.show, kEscaped)) : "null") + "}";
+}
+
+std::string gapObject(const HistoryGap& gap) {
+  return "{\"not_watched\": {\"from\": " + jsonString(localIsoText(gap.from)) +
+         ", \"to\": " + jsonString(localIsoText(gap.to)) + "}}";
+}
+
+void report(std::ostream& out, const OutputSettings& settings, const ScrapeReport& scraped,
+            const PlaylistStore& store) {
+  std::vector<PlaylistEntry> recent;
+  forEachRecentEntry(settings, store, [&](const PlaylistEntry& entry) { recent.push_back(entry); });
+  const std::string songs = jsonArray(recent, [&](const PlaylistEntry& entry) {
+    return songObject(utf8Text(entry.time, kEscaped),
+                      convertTextUtf8(entry.artist, settings.convertMode, kEscaped),
+                      convertTextUtf8(entry.title, settings.convertMode, kEscaped));
+  });
+  out << "{\"title\": " + jsonString(utf8Text(scraped.title, kEscaped)) +
+             ", \"status\": " + jsonString(statusText(scraped.outcome)) + ", \"songs\": " + songs +
+             "}\n"
+      << std::flush;
+}
+
+void list(std::ostream& out, const OutputSettings&, const PlaylistStore& store) {
+  out << jsonArray(store.entries(),
+                   [](const PlaylistEntry& entry) {
+                     return songObject(utf8Text(entry.time, kEscaped),
+                                       utf8Text(entry.artist, kEscaped),
+                                       utf8Text(entry.title, kEscaped));
+                   })
+      << '\n'
+      << std::flush;
+}
+
+void history(std::ostream& out, const OutputSettings& settings,
+             const std::vector<HistoryItem>& items) {
+  out << jsonArray(items,
+                   [&](const HistoryItem& item) {
+                     return item.play ? playObject(*item.play, settings.convertMode)
+                                      : gapObject(*item.gap);
+                   })
+      << '\n'
+      << std::flush;
+}
+
+void songCounts(std::ostream& out, const OutputSettings& settings,
+                const std::vector<SongCount>& counts) {
+  const std::int32_t mode = settings.convertMode;
+  out << jsonArray(
+             counts,
+             [&](const SongCount& count) {
+               return "{\"count\": " + std::to_string(count.count) +
+                      ", \"artist\": " + jsonString(convertTextUtf8(count.artist, mode, kEscaped)) +
+                      ", \"title\": " + jsonString(convertTextUtf8(count.title, mode, kEscaped)) +
+                      ", \"last_start\": " + jsonStart(count.lastStart) + "}";
+             })
+      << '\n'
+      << std::flush;
+}
+
 }  // namespace
+
+const OutputFormat kJsonFormat = {report, list, history, songCounts};
 
 std::string jsonString(const std::string& text) {
   std::string result = "\"";
@@ -82,31 +167,4 @@ const char* statusText(ScrapeOutcome outcome) {
       return "unrecognised page";
   }
   return "program exception";
-}
-
-void printJsonReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
-  std::string json = "{\"title\": " + jsonString(utf8Text(report.title, kEscaped)) +
-                     ", \"status\": " + jsonString(statusText(report.outcome)) + ", \"songs\": [";
-  bool first = true;
-  forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
-    if (!first) json += ", ";
-    first = false;
-    json += songObject(utf8Text(entry.time, kEscaped), convertTextUtf8(entry.artist, kEscaped),
-                       convertTextUtf8(entry.title, kEscaped));
-  });
-  json += "]}\n";
-  out << json << std::flush;
-}
-
-void listEntriesJson(std::ostream& out, const PlaylistStore& store) {
-  std::string json = "[";
-  bool first = true;
-  for (const PlaylistEntry& entry : store.entries()) {
-    if (!first) json += ", ";
-    first = false;
-    json += songObject(utf8Text(entry.time, kEscaped), utf8Text(entry.artist, kEscaped),
-                       utf8Text(entry.title, kEscaped));
-  }
-  json += "]\n";
-  out << json << std::flush;
 }

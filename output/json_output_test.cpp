@@ -11,8 +11,7 @@ namespace {
 
 class JsonOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override { outputSettings = OutputSettings(); }
-  void TearDown() override { outputSettings = OutputSettings(); }
+  OutputSettings settings;
 };
 
 TEST_F(JsonOutputTest, StringsEscapeQuotesBackslashesAndEveryControlCharacter) {
@@ -44,8 +43,8 @@ TEST_F(JsonOutputTest, ReportHoldsTitleStatusAndRecentSongsNewestFirst) {
   store.add("00:37", "Bj\xF6rn &amp; K\xE4ssler", "Say \\\"Hi\\\"");
   store.add("00:41", "", "Tab\there");
   // Neither of them applies to JSON.
-  outputSettings.linePattern = "%a";
-  outputSettings.showTitle = false;
+  settings.linePattern = "%a";
+  settings.showTitle = false;
 
   struct {
     std::int32_t mode;
@@ -74,16 +73,16 @@ TEST_F(JsonOutputTest, ReportHoldsTitleStatusAndRecentSongsNewestFirst) {
        "CAF\xC3\x89\"}]}\n"},
   };
   for (const auto& c : cases) {
-    outputSettings.convertMode = c.mode;
-    outputSettings.itemCount = c.itemCount;
+    settings.convertMode = c.mode;
+    settings.itemCount = c.itemCount;
     std::ostringstream out;
-    printJsonReport(out, {c.title, c.outcome}, store);
+    kJsonFormat.report(out, settings, {c.title, c.outcome}, store);
     EXPECT_EQ(out.str(), c.want) << "mode " << c.mode << ", " << c.itemCount << " items";
   }
 
   PlaylistStore empty(dir.file("none"));
   std::ostringstream out;
-  printJsonReport(out, {"Show", ScrapeOutcome::ok}, empty);
+  kJsonFormat.report(out, settings, {"Show", ScrapeOutcome::ok}, empty);
   EXPECT_EQ(out.str(), "{\"title\": \"Show\", \"status\": \"ok\", \"songs\": []}\n");
 }
 
@@ -91,14 +90,14 @@ TEST_F(JsonOutputTest, ListIsAnArrayOfEverySongOldestFirstWithoutCaseConversion)
   TempDir dir;
   PlaylistStore store(dir.path());
   std::ostringstream none;
-  listEntriesJson(none, store);
+  kJsonFormat.list(none, settings, store);
   EXPECT_EQ(none.str(), "[]\n");
 
   store.add("00:33", "Guns N\\' Roses", "M\xC4NNER \x80 \x81");
   store.add("", "", "");
-  outputSettings.convertMode = 2;
+  settings.convertMode = 2;
   std::ostringstream out;
-  listEntriesJson(out, store);
+  kJsonFormat.list(out, settings, store);
   EXPECT_EQ(out.str(),
             "[{\"time\": \"00:33\", \"artist\": \"Guns N\\\\' Roses\", "
             "\"title\": \"M\xC3\x84NNER \xE2\x82\xAC \\u0081\"}, "

@@ -1,23 +1,56 @@
 #include "output/utf8_output.h"
 
-#include "output/console_output.h"
-#include "output/output_settings.h"
-#include "platform/code_page.h"
-#include "text/character_references.h"
-#include "text/unicode_text.h"
+#include "output/form_parts.h"
+#include "text/line_width.h"
+#include "text/station_text.h"
 
-std::string convertTextUtf8(const std::string& text, ControlCharacters controls) {
-  return convertTextUtf8(text, outputSettings.convertMode, controls);
+namespace {
+
+// A terminal shows this form: no control character of a song reaches it.
+constexpr ControlCharacters kShown = ControlCharacters::replaced;
+
+std::string entryLine(const OutputSettings& settings, const PlaylistEntry& entry) {
+  return fitUtf8Line(formatEntryUtf8(settings, entry), settings.lineWidth);
 }
 
-std::string formatEntryUtf8(const PlaylistEntry& entry) {
-  constexpr ControlCharacters kShown = ControlCharacters::replaced;
-  return composeEntry(utf8Text(entry.time, kShown), convertTextUtf8(entry.artist, kShown),
-                      convertTextUtf8(entry.title, kShown));
+std::string listLine(const OutputSettings& settings, const PlaylistEntry& entry) {
+  return fitUtf8Line(formatListLineUtf8(entry), settings.lineWidth);
+}
+
+void report(std::ostream& out, const OutputSettings& settings, const ScrapeReport& scraped,
+            const PlaylistStore& store) {
+  printLinesReport(out, settings, scraped, store, utf8TitleLine, entryLine);
+}
+
+void list(std::ostream& out, const OutputSettings& settings, const PlaylistStore& store) {
+  listEntries(out, settings, store, listLine);
+}
+
+void history(std::ostream& out, const OutputSettings& settings,
+             const std::vector<HistoryItem>& items) {
+  printHistoryLines(out, settings, items, entryLine, utf8TitleLine);
+}
+
+void songCounts(std::ostream& out, const OutputSettings& settings,
+                const std::vector<SongCount>& counts) {
+  printSongCountLines(out, settings, counts, entryLine);
+}
+
+}  // namespace
+
+const OutputFormat kUtf8Format = {report, list, history, songCounts};
+
+std::string utf8TitleLine(const OutputSettings& settings, const std::string& title) {
+  return fitUtf8Line(utf8Text(title, kShown), settings.lineWidth);
+}
+
+std::string formatEntryUtf8(const OutputSettings& settings, const PlaylistEntry& entry) {
+  return composeEntry(settings.linePattern, utf8Text(entry.time, kShown),
+                      convertTextUtf8(entry.artist, settings.convertMode, kShown),
+                      convertTextUtf8(entry.title, settings.convertMode, kShown));
 }
 
 std::string formatListLineUtf8(const PlaylistEntry& entry) {
-  constexpr ControlCharacters kShown = ControlCharacters::replaced;
   // Grown in place: a million list lines make no temporary joins.
   std::string line = utf8Text(entry.time, kShown);
   line += " ** ";

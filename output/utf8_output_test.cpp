@@ -5,19 +5,18 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "output/console_output.h"
 #include "output/output_forms.h"
 #include "output/output_settings.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
+#include "text/station_text.h"
 
 namespace {
 
 class Utf8OutputTest : public ::testing::Test {
  protected:
-  void SetUp() override { outputSettings = OutputSettings(); }
-  void TearDown() override { outputSettings = OutputSettings(); }
+  OutputSettings settings;
 };
 
 TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
@@ -60,8 +59,7 @@ TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
       {2, "\xFF", "\xC5\xB8"},
   };
   for (const auto& c : cases) {
-    outputSettings.convertMode = c.mode;
-    EXPECT_EQ(hex(convertTextUtf8(c.input, ControlCharacters::kept)), hex(c.want))
+    EXPECT_EQ(hex(convertTextUtf8(c.input, c.mode, ControlCharacters::kept)), hex(c.want))
         << "mode " << c.mode << " " << c.input;
   }
 }
@@ -85,8 +83,8 @@ TEST_F(Utf8OutputTest, ControlCharactersFromThePageOrStoreNeverReachTheTerminal)
       {"tab\tstays", "tab\tstays"},
   };
   for (const auto& c : cases) {
-    outputSettings.convertMode = 0;
-    EXPECT_EQ(hex(convertTextUtf8(c.input, ControlCharacters::replaced)), hex(c.shown)) << c.input;
+    EXPECT_EQ(hex(convertTextUtf8(c.input, 0, ControlCharacters::replaced)), hex(c.shown))
+        << c.input;
     EXPECT_EQ(hex(utf8Text(c.input, ControlCharacters::replaced)), hex(c.shown)) << c.input;
   }
 }
@@ -100,10 +98,9 @@ TEST_F(Utf8OutputTest, EveryHighByteInEveryModeReadsBackThroughIconv) {
   }
   TempDir dir;
   for (std::int32_t mode : {0, 1, 2}) {
-    outputSettings.convertMode = mode;
     const std::string file = dir.file("mode" + std::to_string(mode));
-    writeFile(file, convertTextUtf8(assigned, ControlCharacters::replaced));
-    EXPECT_EQ(hex(iconvUtf8ToAnsi(file)), hex(convertCase(assigned))) << "mode " << mode;
+    writeFile(file, convertTextUtf8(assigned, mode, ControlCharacters::replaced));
+    EXPECT_EQ(hex(iconvUtf8ToAnsi(file)), hex(convertCase(assigned, mode))) << "mode " << mode;
   }
 }
 
@@ -116,30 +113,30 @@ TEST_F(Utf8OutputTest, EntriesListLinesAndTitleLine) {
             "chern");
   store.add("00:41", "", "Nur &quot;Titel&quot;");
   store.add("00:45", "J\xF6rg\\'s Band", "");
-  outputSettings.linePattern = "%t \xE2\x99\xAA %a - %s";
+  settings.linePattern = "%t \xE2\x99\xAA %a - %s";
 
-  EXPECT_EQ(formatEntryUtf8(store.entries()[0]),
+  EXPECT_EQ(formatEntryUtf8(settings, store.entries()[0]),
             "22.12. 00:37 \xE2\x99\xAA bj\xC3\xB6rn & k\xC3\xA4ssler - \xC3\xBC"
             "ber den d\xC3\xA4"
             "chern")
       << "the pattern's own UTF-8 is printed as given";
-  EXPECT_EQ(formatEntryUtf8(store.entries()[1]), "nur \"titel\"");
-  EXPECT_EQ(formatEntryUtf8(store.entries()[2]), "j\xC3\xB6rg's band");
+  EXPECT_EQ(formatEntryUtf8(settings, store.entries()[1]), "nur \"titel\"");
+  EXPECT_EQ(formatEntryUtf8(settings, store.entries()[2]), "j\xC3\xB6rg's band");
 
   const OutputFormat& utf8 = outputFormat(OutputForm::utf8);
   std::ostringstream report;
-  outputSettings.itemCount = 2;
-  utf8.report(report, {"Fr\xFChschicht mit J\xF6rg &amp; Ana", ScrapeOutcome::ok}, store);
+  settings.itemCount = 2;
+  utf8.report(report, settings, {"Fr\xFChschicht mit J\xF6rg &amp; Ana", ScrapeOutcome::ok}, store);
   EXPECT_EQ(report.str(),
             "Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\nj\xC3\xB6rg's band\nnur \"titel\"");
-  outputSettings.showTitle = false;
+  settings.showTitle = false;
   std::ostringstream noTitle;
-  utf8.report(noTitle, {"ignored", ScrapeOutcome::ok}, store);
+  utf8.report(noTitle, settings, {"ignored", ScrapeOutcome::ok}, store);
   EXPECT_EQ(noTitle.str(), "j\xC3\xB6rg's band\nnur \"titel\"");
 
-  outputSettings.convertMode = 2;
+  settings.convertMode = 2;
   std::ostringstream list;
-  utf8.list(list, store);
+  utf8.list(list, settings, store);
   EXPECT_EQ(list.str(),
             "22.12. 00:37 ** Bj\xC3\xB6rn & K\xC3\xA4ssler ** \xC3\x9C"
             "ber den D\xC3\xA4"

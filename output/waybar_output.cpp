@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "output/console_output.h"
+#include "output/form_parts.h"
 #include "output/json_output.h"
-#include "output/output_settings.h"
 #include "output/utf8_output.h"
 #include "text/line_width.h"
+#include "text/station_text.h"
 
 namespace {
 
 constexpr const char* kListClass = "list";
 
 // A shown line: cut to the width, then escaped.
-std::string markupLine(const std::string& utf8Line) {
-  return pangoEscaped(fitUtf8Line(utf8Line, outputSettings.lineWidth));
+std::string markupLine(const OutputSettings& settings, const std::string& utf8Line) {
+  return pangoEscaped(fitUtf8Line(utf8Line, settings.lineWidth));
 }
 
 void printObject(std::ostream& out, const std::string& text, const std::string& tooltip,
@@ -66,29 +66,38 @@ std::string statusClass(ScrapeOutcome outcome) {
   return words;
 }
 
-void printWaybarReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store) {
-  const std::string title = markupLine(utf8Text(report.title, ControlCharacters::replaced));
+namespace {
+
+void report(std::ostream& out, const OutputSettings& settings, const ScrapeReport& scraped,
+            const PlaylistStore& store) {
+  const std::string title =
+      markupLine(settings, utf8Text(scraped.title, ControlCharacters::replaced));
   std::string text = title;
   std::string tooltip;
   bool first = true;
-  if (outputSettings.showTitle) appendLine(tooltip, first, title);
+  if (settings.showTitle) appendLine(tooltip, first, title);
   bool newest = true;
-  forEachRecentEntry(store, [&](const PlaylistEntry& entry) {
-    const std::string line = markupLine(formatEntryUtf8(entry));
+  forEachRecentEntry(settings, store, [&](const PlaylistEntry& entry) {
+    const std::string line = markupLine(settings, formatEntryUtf8(settings, entry));
     if (newest) text = line;
     newest = false;
     appendLine(tooltip, first, line);
   });
-  printObject(out, text, tooltip, statusClass(report.outcome));
+  printObject(out, text, tooltip, statusClass(scraped.outcome));
 }
 
-void listEntriesWaybar(std::ostream& out, const PlaylistStore& store) {
+void list(std::ostream& out, const OutputSettings& settings, const PlaylistStore& store) {
   std::string lines;
   std::string newest;
   bool first = true;
   for (const PlaylistEntry& entry : store.entries()) {
-    newest = markupLine(formatListLineUtf8(entry));
+    newest = markupLine(settings, formatListLineUtf8(entry));
     appendLine(lines, first, newest);
   }
   printObject(out, newest, lines, kListClass);
 }
+
+}  // namespace
+
+// The bar has no view of the history: `history` in this form prints the usage text.
+const OutputFormat kWaybarFormat = {report, list, nullptr, nullptr};

@@ -7,9 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "output/output_forms.h"
 #include "scrape/scrape_outcome.h"
-#include "scrape/scrape_report.h"
-#include "store/playlist_store.h"
 
 // `text` with the five characters that Pango markup gives a meaning escaped.
 std::string pangoEscaped(const std::string& text);
@@ -17,12 +16,10 @@ std::string pangoEscaped(const std::string& text);
 // The status as a style sheet selects it: statusText's words joined by hyphens.
 std::string statusClass(ScrapeOutcome outcome);
 
-// text: the newest entry through the pattern, or the title when the store is
-// empty; tooltip: the title line (unless notitle) and the recent entries, one
-// a line, no line end after the last; class and alt: statusClass. Each line
-// is cut to outputSettings.lineWidth.
-void printWaybarReport(std::ostream& out, const ScrapeReport& report, const PlaylistStore& store);
-
-// `list` for the bar: text the newest list line, tooltip every list line,
-// oldest first; class and alt "list".
-void listEntriesWaybar(std::ostream& out, const PlaylistStore& store);
+// The waybar form's row of the form table. The run: text the newest entry
+// through the pattern, or the title when the store is empty; tooltip the
+// title line (unless notitle) and the recent entries, one a line, no line end
+// after the last; class and alt statusClass; each line cut to
+// settings.lineWidth. `list`: text the newest list line, tooltip every list
+// line, oldest first; class and alt "list". No history.
+extern const OutputFormat kWaybarFormat;

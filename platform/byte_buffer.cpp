@@ -11,6 +11,9 @@
 
 namespace {
 
+// Below this a mapping cannot take a huge page, so it is not advised to.
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
 std::size_t pageSize() {
   static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return size;
@@ -32,7 +35,7 @@ char* remap(char* data, std::size_t capacity, std::size_t wanted) {
   if (mapped == MAP_FAILED) return nullptr;
   // A large page takes one fault per 2 MiB instead of one per 4 KiB, where the
   // system offers huge pages; without them nothing changes.
-  ::madvise(mapped, wanted, MADV_HUGEPAGE);
+  if (wanted >= kHugePageSize) ::madvise(mapped, wanted, MADV_HUGEPAGE);
   return static_cast<char*>(mapped);
 }
 

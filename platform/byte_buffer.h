@@ -17,6 +17,8 @@ class ByteBuffer {
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
   std::size_t size() const { return size_; }
+  // Bytes held and spare room together.
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   const char* data() const { return data_; }
   std::string_view view() const { return {data_, size_}; }

@@ -25,7 +25,6 @@ std::string page(const std::string& heading, const std::string& songs) {
 
 class LiveMixPageTest : public ::testing::Test {
  protected:
-  void SetUp() override { checkDuplicates = true; }
   TempDir dir;
 };
 
@@ -81,7 +80,6 @@ TEST_F(LiveMixPageTest, AddsOneSongPerCompleteGroupInPageOrderAndReturnsTheHeadi
       {"empty heading and empty cells", kHeading + "</TDartist%>%>%>%>", "", {{"%>%>", "", "%>"}}},
   };
   for (const auto& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
     PageSongs songs;
     EXPECT_EQ(readLiveMixPage(c.page, store, &songs), c.heading) << c.name;
@@ -110,7 +108,6 @@ TEST_F(LiveMixPageTest, MalformedPagesFailWithoutAddingAnything) {
        "artist" + kHeading + "H</TD>%>0</TD>%>t</TD>%>s</TD>%>a</TD>"},
   };
   for (const auto& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
     EXPECT_THROW(readLiveMixPage(c.page, store), LiveMixPageFailure) << c.name;
     EXPECT_TRUE(store.entries().empty()) << c.name;
@@ -128,7 +125,6 @@ TEST_F(LiveMixPageTest, PageWhoseSongsExceedTheMemoryBudgetFailsBeforeAddingAnyt
   // A large but ordinary page stays well within it.
   std::string songs;
   for (int i = 0; i < 20000; ++i) songs += group(std::to_string(i), std::to_string(i), "t", "a");
-  checkDuplicates = true;
   PlaylistStore ordinary(dir.file("other"));
   EXPECT_EQ(readLiveMixPage(page("Live", songs), ordinary), "Live");
   EXPECT_EQ(ordinary.entries().size(), 20000u);

@@ -26,7 +26,6 @@ std::string cells(int count) {
 
 class PlaylistPageTest : public ::testing::Test {
  protected:
-  void SetUp() override { checkDuplicates = true; }
   TempDir dir;
 };
 
@@ -73,7 +72,6 @@ TEST_F(PlaylistPageTest, ReadsTheSongsInTheirFixedOrder) {
        {{"10:00", "A", "First"}, {"10:04", "B", "Second"}, {"10:08", "C", "Third"}}},
   };
   for (const auto& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
     readPlaylistPage(c.page, store);
     EXPECT_EQ(store.entries(), c.adds) << c.name;
@@ -93,7 +91,6 @@ TEST_F(PlaylistPageTest, TimeCellsKeepWhatFollowsTheirLastBlankOtherCellsStayWho
       {"", ""},
   };
   for (const auto& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
     PageSongs songs;
     readPlaylistPage(kHead + row(c.time, " My  <I>Song</I> ", " the &amp; band ") + kTail, store,
@@ -139,7 +136,6 @@ TEST_F(PlaylistPageTest, FindsTheLiveMixAnnouncementAndItsLinkAfterArtist) {
       {"link marker at the very end", songs + phrase + "<A HREF='", true, std::nullopt},
   };
   for (const auto& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path() + "/none");
     const PlaylistPageReading reading = readPlaylistPage(c.page, store);
     EXPECT_EQ(reading.liveMixAnnounced, c.announced) << c.name;
@@ -179,7 +175,6 @@ TEST_F(PlaylistPageTest, RunsOverTheSamePageAddNothingAndANewSongOnTopAddsOnlyIt
       {"10:00", "A", "First"}, {"10:04", "B", "Second"}, {"10:08", "C", "Third"}};
 
   const auto run = [&](const std::string& page) -> std::vector<PlaylistEntry> {
-    checkDuplicates = true;
     PlaylistStore store(dir.path());
     readPlaylistPage(page, store);
     return store.entries();

@@ -17,7 +17,7 @@ constexpr const char* kProgramExceptionText = "<program exception>";
 // The text of the title line and how the scraping step ended.
 struct ScrapeReport {
   std::string title;
-  ScrapeOutcome outcome;
+  ScrapeOutcome outcome = ScrapeOutcome::ok;
 };
 
 // The scraping step: the pages of `stationHost` ("host" or "host:port") into

@@ -51,7 +51,6 @@ struct Readings {
 class EarlyDropTest : public ::testing::Test {
  protected:
   std::vector<PlaylistEntry> withStore(const std::function<void(PlaylistStore&)>& read) {
-    checkDuplicates = true;
     // A directory that does not exist: every reading starts from an empty store.
     PlaylistStore store(dir.file("none"));
     read(store);

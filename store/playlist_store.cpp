@@ -11,8 +11,6 @@
 #include "platform/held_side_file.h"
 #include "platform/side_file.h"
 
-bool checkDuplicates = true;
-
 namespace {
 
 // Room for the songs of a run, so that adding a few to a large store does not
@@ -90,7 +88,7 @@ PlaylistStore::~PlaylistStore() {
 
 bool PlaylistStore::add(const std::string& time, const std::string& artist,
                         const std::string& title) {
-  if (checkDuplicates) {
+  if (checkingDuplicates_) {
     for (const std::uint64_t start : starts_) {
       if (timeAt(records_, static_cast<std::size_t>(start)) == time) return false;
     }
@@ -104,7 +102,7 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
     starts_.pop_back();
     throw;
   }
-  checkDuplicates = false;
+  checkingDuplicates_ = false;
   if (!changed_) {
     runClock_ =
         std::chrono::duration_cast<std::chrono::nanoseconds>(wallClockNow().time_since_epoch())

@@ -165,6 +165,10 @@ class PlaylistStore {
   // The store's lock file where the save did not trust it (see FileLock);
   // empty otherwise.
   const std::string& refusedLockFile() const { return refusedLock_; }
+  // The add-once rule: on while the store is new, ended by the first `add`
+  // that appends, after which `add` checks nothing.
+  bool checksDuplicates() const { return checkingDuplicates_; }
+  void endDuplicateCheck() { checkingDuplicates_ = false; }
 
  private:
   SaveOutcome saveUnderLock(std::chrono::milliseconds lockWait);
@@ -193,12 +197,9 @@ class PlaylistStore {
   bool createDirectory_ = false;
   bool loadedWhole_ = true;
   bool changed_ = false;
+  bool checkingDuplicates_ = true;
   bool saveDone_ = false;
   SaveOutcome saveOutcome_ = SaveOutcome::unchanged;
   std::int64_t runClock_ = 0;  // when this run added its first song
   std::string refusedLock_;
 };
-
-// The process-wide duplicate check of `add`: on at start, cleared by the first
-// `add` that appends, never set again by the program. Tests reset it.
-extern bool checkDuplicates;

@@ -40,7 +40,6 @@ constexpr std::chrono::milliseconds kShortWait{300};
 
 class PlaylistStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { checkDuplicates = true; }
   std::string storePath() const { return dir.file("playlists"); }
   TempDir dir;
 };
@@ -118,10 +117,10 @@ TEST_F(PlaylistStoreTest, DuplicateCheckEndsWithTheFirstNewSong) {
   PlaylistStore store(dir.path());
   EXPECT_FALSE(store.add("10:04", "other", "song"));
   EXPECT_FALSE(store.changed());
-  EXPECT_TRUE(checkDuplicates);
+  EXPECT_TRUE(store.checksDuplicates());
   EXPECT_FALSE(store.add("10:00", "", "")) << "any stored entry counts, however old";
   EXPECT_TRUE(store.add("10:04 ", "B", "b")) << "a trailing blank makes another time";
-  EXPECT_FALSE(checkDuplicates);
+  EXPECT_FALSE(store.checksDuplicates());
   EXPECT_TRUE(store.add("10:04", "B", "b")) << "after the first new song nothing is checked";
   EXPECT_TRUE(store.changed());
   ASSERT_EQ(store.entries().size(), 4u);
@@ -132,9 +131,8 @@ TEST_F(PlaylistStoreTest, DuplicateCheckIsCaseSensitiveAndEndsOnEmptyStore) {
   {
     PlaylistStore store(dir.path());
     EXPECT_TRUE(store.add("1pm", "", ""));
-    EXPECT_FALSE(checkDuplicates) << "the first add on an empty store ends the check";
+    EXPECT_FALSE(store.checksDuplicates()) << "the first add on an empty store ends the check";
   }
-  checkDuplicates = true;
   PlaylistStore store(dir.path());
   EXPECT_TRUE(store.add("1PM", "", ""));
 }
@@ -182,7 +180,6 @@ TEST_F(PlaylistStoreTest, SaveBrokenOffByFileSizeLimitKeepsTheOldHistory) {
   EXPECT_TRUE(WIFEXITED(status)) << "the failed save must be silent, not a signal";
   EXPECT_EQ(readFile(storePath()), oldBytes);
   EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock) << "the temporary file must be gone";
-  checkDuplicates = true;
   PlaylistStore reloaded(dir.path());
   EXPECT_EQ(reloaded.entries(), old);
 }
@@ -242,7 +239,6 @@ TEST_F(PlaylistStoreTest, OnlyARegularFileIsAStore) {
     struct stat before = {};
     ASSERT_EQ(::lstat(storePath().c_str(), &before), 0) << c.name;
     {
-      checkDuplicates = true;
       PlaylistStore store(dir.path());
       EXPECT_TRUE(store.entries().empty()) << c.name;
       EXPECT_TRUE(store.add("10:00", "a", "b")) << c.name;
@@ -287,11 +283,11 @@ TEST_F(PlaylistStoreTest, OverlappingRunsKeepEachOthersSongs) {
   };
   for (const auto& c : cases) {
     writeFile(storePath(), recordsOf(stored));
-    checkDuplicates = true;
     auto mine = std::make_unique<PlaylistStore>(dir.path());
+    mine->endDuplicateCheck();
     {
       PlaylistStore other(dir.path());
-      checkDuplicates = false;
+      other.endDuplicateCheck();
       for (const PlaylistEntry& e : c.otherAdds) other.add(e.time, e.artist, e.title);
     }
     for (const PlaylistEntry& e : c.ownAdds) mine->add(e.time, e.artist, e.title);
@@ -301,11 +297,12 @@ TEST_F(PlaylistStoreTest, OverlappingRunsKeepEachOthersSongs) {
 
   // The merged file holds the newest hundred, other run's songs first.
   writeFile(storePath(), recordsOf(numberedEntries(0, 99)));
-  checkDuplicates = false;
   {
     PlaylistStore mine(dir.path());
+    mine.endDuplicateCheck();
     {
       PlaylistStore other(dir.path());
+      other.endDuplicateCheck();
       other.add("o", "other", "");
     }
     mine.add("m1", "mine", "");
@@ -338,7 +335,6 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
               (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}));
   }
   // The next save takes the pending song in, after its own.
-  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
     store.add("later", "z", "w");
@@ -366,7 +362,6 @@ TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
       {"one of them and a new one", numberedEntries(3, 2), numberedEntries(2, 3)},
   };
   for (const Case& c : cases) {
-    checkDuplicates = true;
     PlaylistStore store(dir.path());
     for (const PlaylistEntry& entry : c.added) store.add(entry.time, entry.artist, entry.title);
     EXPECT_EQ(store.save(false, kShortWait), SaveOutcome::pending) << c.name;
@@ -396,7 +391,6 @@ TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRe
     ::unlink(dir.file("second-name").c_str());
     writeFile(storePath(), old);
     ASSERT_EQ(::link(storePath().c_str(), dir.file("second-name").c_str()), 0);
-    checkDuplicates = true;
     {
       PlaylistStore store(dir.path());
       store.add("new 1", "x", "y");
@@ -408,7 +402,6 @@ TEST_F(PlaylistStoreTest, HardLinkedStoreThatCannotBeWrittenWholeKeepsEveryOldRe
     EXPECT_EQ(readFile(dir.file("second-name")), old) << trace;
   }
   // Written whole, it keeps them too: only the new records are added.
-  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
     store.add("new 1", "x", "y");
@@ -427,7 +420,6 @@ TEST_F(PlaylistStoreTest, StoreSwappedForASymlinkAfterLoadingIsNotWrittenThrough
   writeFile(history, recordsOf(numberedEntries(0, 3)));
   writeFile(victim, "alias ls='ls -F'\n");
   ASSERT_EQ(::symlink(history.c_str(), storePath().c_str()), 0);
-  checkDuplicates = true;
   {
     PlaylistStore store(dir.path());
     ASSERT_EQ(store.entries().size(), 3u);

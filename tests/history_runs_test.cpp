@@ -12,7 +12,7 @@
 
 #include "history/history_database.h"
 #include "history/history_recording.h"
-#include "output/history_output.h"
+#include "output/form_parts.h"
 #include "platform/time_zone.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"

@@ -18,7 +18,9 @@ namespace {
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
 const std::string kStationPages = kFixtures + "/station";
 
-std::string request(const std::string& path) {
+// The request for `path` as the program sends it to the station on `host`
+// ("127.0.0.1:PORT"): a port other than 80 is part of the Host line.
+std::string request(const std::string& host, const std::string& path) {
   return "GET " + path +
          " HTTP/1.0\r\n"
          "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
@@ -26,14 +28,19 @@ std::string request(const std::string& path) {
          "Accept-Language: en-us\r\n"
          "Accept-Encoding: gzip, deflate\r\n"
          "User-Agent: Mozilla/4.0\r\n"
-         "Host: 127.0.0.1\r\n"
-         "\r\n";
+         "Host: " +
+         host + "\r\n\r\n";
 }
 
-const std::string kPlaylistRequest = request("/core/playlist.php3");
-const std::string kStartPageRequest = request("/core/");
+const std::string kPlaylistPath = "/core/playlist.php3";
+const std::string kStartPagePath = "/core/";
 // The link is taken from the page byte for byte: "&amp;" stays.
-const std::string kLiveMixRequest = request("/live/mix.php3?mix=12&amp;view=full");
+const std::string kLiveMixPath = "/live/mix.php3?mix=12&amp;view=full";
+
+// The requests of a run that reads the playlist page and then `second`.
+std::vector<std::string> runRequests(const StationSimulator& station, const std::string& second) {
+  return {request(station.host(), kPlaylistPath), request(station.host(), second)};
+}
 
 std::vector<std::string> requestsSince(const StationSimulator& station, std::size_t first) {
   const std::vector<std::string> all = station.requests();
@@ -49,7 +56,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+  EXPECT_EQ(station.requests(), runRequests(station, kStartPagePath));
 
   // The same page again: nothing new, so the store file is not touched.
   struct stat before = {};
@@ -64,8 +71,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(requestsSince(station, earlierRequests),
-            std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+  EXPECT_EQ(requestsSince(station, earlierRequests), runRequests(station, kStartPagePath));
 
   // One new song on top of the page: only that one is added.
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
@@ -95,7 +101,7 @@ TEST_F(RunPathTest, LiveMixRunTakesTheMixSongsAndItsHeadingInsteadOfTheShow) {
   all.emplace_back("00:02", "Mira Vey", "Signal Ost");
   all.emplace_back("00:09", "Kay Nordlicht feat. \xc9lodie", "Sonnenwende");
   EXPECT_EQ(storeBytes(), recordsOf(all));
-  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kLiveMixRequest}));
+  EXPECT_EQ(station.requests(), runRequests(station, kLiveMixPath));
 }
 
 TEST_F(RunPathTest, WithoutAStationTheTitleSaysSoAndTheStoredSongsFollow) {
@@ -122,7 +128,7 @@ TEST_F(RunPathTest, MalformedLiveMixPageReportsAProgramExceptionAndKeepsThePlayl
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kLiveMixRequest}));
+  EXPECT_EQ(station.requests(), runRequests(station, kLiveMixPath));
 }
 
 TEST_F(RunPathTest, StartPageWithoutMarkersIsTheWholeTitle) {
@@ -139,7 +145,7 @@ TEST_F(RunPathTest, NoTitleAndNoItemsPrintNothingButStillRecord) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_EQ(station.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+  EXPECT_EQ(station.requests(), runRequests(station, kStartPagePath));
 }
 
 TEST_F(RunPathTest, StationKeywordPointsTheRunAtAnotherHostChosenAtRunTime) {
@@ -153,7 +159,7 @@ TEST_F(RunPathTest, StationKeywordPointsTheRunAtAnotherHostChosenAtRunTime) {
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n00:41  die lichtmaschine -- nachtfalter");
   result = run({"station", second.host(), "notitle", "showitems", "1"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(second.requests(), std::vector<std::string>({kPlaylistRequest, kStartPageRequest}));
+  EXPECT_EQ(second.requests(), runRequests(second, kStartPagePath));
   EXPECT_EQ(first.requests().size(), 2u);
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 

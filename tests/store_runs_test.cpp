@@ -43,7 +43,6 @@ const std::vector<PlaylistEntry> kStored = {{"11:00", "Archiv", "Eins"},
                                             {"11:04", "Archiv", "Zwei"}};
 
 std::vector<PlaylistEntry> loadedFrom(const std::string& directory) {
-  checkDuplicates = true;
   const PlaylistStore store{boost::filesystem::path(directory)};
   return store.entries();
 }
@@ -188,7 +187,6 @@ TEST_F(StoreRunsTest, HolderResumedAfterOthersSavedWritesNoOlderView) {
   ChangingStation station;
   writeFile(storePath(), recordsOf(kStored));
   // The stopped holder: it loaded before all the others and saves after them.
-  checkDuplicates = true;
   PlaylistStore holder{boost::filesystem::path(dir.path())};
   holder.add("23:59", "Der Letzte", "Spaet");
   constexpr int kRuns = 6;

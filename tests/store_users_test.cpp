@@ -242,7 +242,6 @@ TEST_F(StoreUsersTest, TwoUsersWithUmask077InADirectoryNoneMayListKeepEachOthers
   }
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
 
-  checkDuplicates = true;
   const std::vector<PlaylistEntry> entries =
       PlaylistStore{boost::filesystem::path(dir.path())}.entries();
   ASSERT_EQ(entries.size(), kStored.size() + 3 * (2 * kRunsEach + 2));

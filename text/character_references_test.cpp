@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "output/utf8_output.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/run_process.h"
+#include "text/station_text.h"
 #include "text/unicode_text.h"
 
 namespace {

@@ -121,7 +121,7 @@ std::string utf8Text(const std::string& text, ControlCharacters controls) {
 
 std::string convertTextUtf8(const std::string& text, std::int32_t mode,
                             ControlCharacters controls) {
-  // Every character is one of Windows-1252's, which keep today's case mapping.
+  // Every character is one of Windows-1252's, which keep the console's case mapping.
   if (printsAsItsBytes(text, controls)) return ansiToUtf8(convertCase(text, mode));
   // The backslash rule reads the text as the station wrote it, so "&#92;" is
   // a backslash of the song's own; case comes after decoding, so "&amp;" is

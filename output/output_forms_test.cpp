@@ -1,12 +1,10 @@
-#include "output/history_output.h"
+#include "output/output_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "output/console_output.h"
 #include "output/output_settings.h"
-#include "output/utf8_output.h"
 #include "platform/time_zone.h"
 
 namespace {
@@ -31,8 +29,6 @@ std::vector<HistoryItem> sampleItems() {
           {undated, std::nullopt}};
 }
 
-std::string asItIs(const std::string& line) { return line; }
-
 template <typename Print>
 std::string printed(Print print) {
   std::ostringstream out;
@@ -49,26 +45,29 @@ struct PrintCase {
 
 class HistoryOutputTest : public ::testing::Test {
  protected:
-  void TearDown() override { outputSettings = OutputSettings(); }
+  const OutputFormat& form(OutputForm form) const { return outputFormat(form); }
+  OutputSettings settings;
   const ZoneScope berlin{"Europe/Berlin"};
 };
 
 TEST_F(HistoryOutputTest, EachFormPrintsThePlaysAndWhereNoRunWatched) {
-  outputSettings.linePattern = "%t | %a | %s";
+  settings.linePattern = "%t | %a | %s";
   const PrintCase cases[] = {
-      {"console", printed([](std::ostream& out) {
-         printHistoryLines(out, sampleItems(), formatEntry, asItIs);
+      {"console", printed([&](std::ostream& out) {
+         form(OutputForm::console).history(out, settings, sampleItems());
        }),
        "2026-12-22 08:15 | bj\x94rn & \"k\" | caf&eacute;, nacht\n"
        "-- not watched from 2026-12-22 08:15 to 2026-12-22 10:15 --\n"
        "gleich | a | b\n"},
-      {"utf8", printed([](std::ostream& out) {
-         printHistoryLines(out, sampleItems(), formatEntryUtf8, asItIs);
+      {"utf8", printed([&](std::ostream& out) {
+         form(OutputForm::utf8).history(out, settings, sampleItems());
        }),
        "2026-12-22 08:15 | bj\xC3\xB6rn & \"k\" | caf\xC3\xA9, nacht\n"
        "-- not watched from 2026-12-22 08:15 to 2026-12-22 10:15 --\n"
        "gleich | a | b\n"},
-      {"json", printed([](std::ostream& out) { printHistoryJson(out, sampleItems()); }),
+      {"json", printed([&](std::ostream& out) {
+         form(OutputForm::json).history(out, settings, sampleItems());
+       }),
        "[{\"start\": \"2026-12-22T08:15:00+01:00\", \"time\": \"Di 08:15\", "
        "\"artist\": \"bj\xC3\xB6rn & \\\"k\\\"\", \"title\": \"caf\xC3\xA9, nacht\", "
        "\"show\": \"Morgen\xC3\xA4\"}, "
@@ -76,7 +75,9 @@ TEST_F(HistoryOutputTest, EachFormPrintsThePlaysAndWhereNoRunWatched) {
        "\"to\": \"2026-12-22T10:15:00+01:00\"}}, "
        "{\"start\": null, \"time\": \"gleich\", \"artist\": \"a\", \"title\": \"b\", "
        "\"show\": null}]\n"},
-      {"csv", printed([](std::ostream& out) { printHistoryCsv(out, sampleItems()); }),
+      {"csv", printed([&](std::ostream& out) {
+         form(OutputForm::csv).history(out, settings, sampleItems());
+       }),
        "start,time,artist,title,show\r\n"
        "2026-12-22T08:15:00+01:00,Di 08:15,\"bj\xC3\xB6rn & \"\"k\"\"\",\"caf\xC3\xA9, nacht\","
        "Morgen\xC3\xA4\r\n"
@@ -94,12 +95,13 @@ TEST_F(HistoryOutputTest, CsvShowsNoControlCharacterOfASong) {
   const std::vector<SongCount> counts = {{2, play.artist, play.title, std::nullopt}};
   const PrintCase cases[] = {
       {"plays", printed([&](std::ostream& out) {
-         printHistoryCsv(out, {{play, std::nullopt}});
+         form(OutputForm::csv).history(out, settings, {{play, std::nullopt}});
        }),
        "start,time,artist,title,show\r\n"
        ",Mo\xEF\xBF\xBD[2J 08:15,a\xEF\xBF\xBD]52;c;ea\xEF\xBF\xBD,line\xEF\xBF\xBDtwo"
        "\xEF\xBF\xBD,Show\xEF\xBF\xBD\r\n"},
-      {"top", printed([&](std::ostream& out) { printSongCountsCsv(out, counts); }),
+      {"top",
+       printed([&](std::ostream& out) { form(OutputForm::csv).songCounts(out, settings, counts); }),
        "count,artist,title,last_start\r\n"
        "2,a\xEF\xBF\xBD]52;c;ea\xEF\xBF\xBD,line\xEF\xBF\xBDtwo\xEF\xBF\xBD,\r\n"},
   };
@@ -110,14 +112,18 @@ TEST_F(HistoryOutputTest, SongCountsInEachForm) {
   const std::vector<SongCount> counts = {{12, "Die Lichtmaschine", "Nachtfalter", kMorning},
                                          {1, "A", "B", std::nullopt}};
   const PrintCase cases[] = {
-      {"console",
-       printed([&](std::ostream& out) { printSongCountLines(out, counts, formatEntry); }),
+      {"console", printed([&](std::ostream& out) {
+         form(OutputForm::console).songCounts(out, settings, counts);
+       }),
        "12x  2026-12-22 08:15  die lichtmaschine -- nachtfalter\n1x    a -- b\n"},
-      {"json", printed([&](std::ostream& out) { printSongCountsJson(out, counts); }),
+      {"json", printed([&](std::ostream& out) {
+         form(OutputForm::json).songCounts(out, settings, counts);
+       }),
        "[{\"count\": 12, \"artist\": \"die lichtmaschine\", \"title\": \"nachtfalter\", "
        "\"last_start\": \"2026-12-22T08:15:00+01:00\"}, "
        "{\"count\": 1, \"artist\": \"a\", \"title\": \"b\", \"last_start\": null}]\n"},
-      {"csv", printed([&](std::ostream& out) { printSongCountsCsv(out, counts); }),
+      {"csv",
+       printed([&](std::ostream& out) { form(OutputForm::csv).songCounts(out, settings, counts); }),
        "count,artist,title,last_start\r\n"
        "12,die lichtmaschine,nachtfalter,2026-12-22T08:15:00+01:00\r\n"
        "1,a,b,\r\n"},

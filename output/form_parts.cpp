@@ -1,0 +1,138 @@
+#include "output/form_parts.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/time_zone.h"
+
+namespace {
+
+constexpr std::int64_t kSecondsPerMinute = 60;
+constexpr std::int64_t kMinutesPerHour = 60;
+
+}  // namespace
+
+void forEachRecentEntry(const OutputSettings& settings, const PlaylistStore& store,
+                        const std::function<void(const PlaylistEntry&)>& visit) {
+  const StoredEntries entries = store.entries();
+  std::uint32_t visited = 0;
+  for (auto it = entries.rbegin(); it != entries.rend() && visited < settings.itemCount;
+       ++it, ++visited) {
+    visit(*it);
+  }
+}
+
+std::string expandPattern(const std::string& pattern, const std::string& time,
+                          const std::string& artist, const std::string& title) {
+  std::string result;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      result.push_back(pattern[i]);
+      continue;
+    }
+    if (i + 1 == pattern.size()) break;
+    switch (pattern[++i]) {
+      case '%':
+        result.push_back('%');
+        break;
+      case 'a':
+      case 'A':
+        result += artist;
+        break;
+      case 's':
+      case 'S':
+        result += title;
+        break;
+      case 't':
+      case 'T':
+        result += time;
+        break;
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+std::string composeEntry(const std::string& pattern, const std::string& time,
+                         const std::string& artist, const std::string& title) {
+  if (artist.empty()) return title;
+  if (title.empty()) return artist;
+  return expandPattern(pattern, time, artist, title);
+}
+
+void printRecentEntries(std::ostream& out, const OutputSettings& settings,
+                        const PlaylistStore& store, EntryLine line) {
+  bool first = true;
+  forEachRecentEntry(settings, store, [&](const PlaylistEntry& entry) {
+    if (!first) out << '\n' << std::flush;
+    first = false;
+    out << line(settings, entry) << std::flush;
+  });
+}
+
+void printLinesReport(std::ostream& out, const OutputSettings& settings, const ScrapeReport& report,
+                      const PlaylistStore& store, PlainLine titleLine, EntryLine entryLine) {
+  if (settings.showTitle) out << titleLine(settings, report.title) << '\n' << std::flush;
+  printRecentEntries(out, settings, store, entryLine);
+}
+
+void listEntries(std::ostream& out, const OutputSettings& settings, const PlaylistStore& store,
+                 EntryLine line) {
+  for (const PlaylistEntry& entry : store.entries()) {
+    out << line(settings, entry) << '\n' << std::flush;
+  }
+}
+
+std::string localMinuteText(std::int64_t unixSeconds) {
+  const CivilTime civil = zonedTimeAt(unixSeconds).civil;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", civil.year, civil.month, civil.day,
+                civil.hour, civil.minute);
+  return text;
+}
+
+std::string localIsoText(std::int64_t unixSeconds) {
+  const ZonedTime zoned = zonedTimeAt(unixSeconds);
+  const CivilTime& civil = zoned.civil;
+  const std::int64_t offsetMinutes = std::llabs(zoned.utcOffsetSeconds) / kSecondsPerMinute;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", civil.year,
+                civil.month, civil.day, civil.hour, civil.minute, civil.second,
+                zoned.utcOffsetSeconds < 0 ? '-' : '+',
+                static_cast<int>(offsetMinutes / kMinutesPerHour),
+                static_cast<int>(offsetMinutes % kMinutesPerHour));
+  return text;
+}
+
+std::string notWatchedLine(const HistoryGap& gap) {
+  return "-- not watched from " + localMinuteText(gap.from) + " to " + localMinuteText(gap.to) +
+         " --";
+}
+
+PlaylistEntry entryOfPlay(const HistoryPlay& play) {
+  return {play.start ? localMinuteText(*play.start) : play.timeCell, play.artist, play.title};
+}
+
+PlaylistEntry entryOfCount(const SongCount& count) {
+  return {count.lastStart ? localMinuteText(*count.lastStart) : std::string(), count.artist,
+          count.title};
+}
+
+void printHistoryLines(std::ostream& out, const OutputSettings& settings,
+                       const std::vector<HistoryItem>& items, EntryLine entryLine,
+                       PlainLine plainLine) {
+  for (const HistoryItem& item : items) {
+    out << (item.play ? entryLine(settings, entryOfPlay(*item.play))
+                      : plainLine(settings, notWatchedLine(*item.gap)))
+        << '\n'
+        << std::flush;
+  }
+}
+
+void printSongCountLines(std::ostream& out, const OutputSettings& settings,
+                         const std::vector<SongCount>& counts, EntryLine entryLine) {
+  for (const SongCount& count : counts) {
+    out << count.count << "x  " << entryLine(settings, entryOfCount(count)) << '\n' << std::flush;
+  }
+}

@@ -1,3 +1,0 @@
-#include "output/output_settings.h"
-
-OutputSettings outputSettings;
