@@ -10,14 +10,6 @@
 #include "platform/stop_signals.h"
 #include "store/playlist_store.h"
 
-namespace {
-
-FollowTiming activeTiming = kFollowTiming;
-
-}  // namespace
-
-void setFollowTimingForTesting(const FollowTiming& timing) { activeTiming = timing; }
-
 bool operator==(const PollView& a, const PollView& b) {
   return a.newest == b.newest && a.title == b.title && a.outcome == b.outcome;
 }
@@ -35,11 +27,11 @@ std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failed
 FollowEnd followStation(const std::function<PollResult()>& poll,
                         const std::function<bool(const std::optional<std::string>&)>& deliver,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
-                        const FollowClock& clock) {
+                        const std::function<double()>& random) {
   std::optional<PollView> shown;
   unsigned failedPolls = 0;
   for (;;) {
-    const SteadyClock::time_point start = clock.now();
+    const SteadyClock::time_point start = steadyNow();
     const PollResult result = poll();
     // A poll cut short by a stop request shows nothing worth printing.
     if (stopRequested()) return FollowEnd::stopped;
@@ -50,20 +42,20 @@ FollowEnd followStation(const std::function<PollResult()>& poll,
     }
     if (!deliver(block)) return FollowEnd::outputGone;
     failedPolls = result.view.outcome == ScrapeOutcome::ok ? 0 : failedPolls + 1;
-    if (!clock.sleepUntil(start + followWait(timing, failedPolls, clock.random()))) {
+    if (!sleepUntil(start + followWait(timing, failedPolls, random()))) {
       return FollowEnd::stopped;
     }
   }
 }
 
 PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
-                       const OutputFormat& format) {
-  const SteadyClock::time_point runDeadline = runFetchDeadline();
+                       const OutputFormat& format, const FetchTimeLimits& fetchLimits) {
+  const FetchBudget budget = runFetchBudget(fetchLimits);
   PlaylistStore store(location.directory, location.createDirectory);
   std::ostringstream block;
   // A history that cannot be written keeps the songs for a later poll; the
   // process goes on either way.
-  const StationRun run = runStation(store, settings, location, format, block, runDeadline);
+  const StationRun run = runStation(store, settings, location, format, block, budget);
   PollResult result;
   result.view.title = run.report.title;
   result.view.outcome = run.report.outcome;
@@ -75,21 +67,20 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
 }
 
 int runFollow(const RunSettings& settings, const StoreLocation& location,
-              const OutputFormat& format) {
+              const OutputFormat& format, const FetchTimeLimits& fetchLimits, FollowTiming timing) {
   catchStopSignals();
-  FollowTiming timing = activeTiming;
   if (settings.followSeconds != 0) {
     timing.interval = std::chrono::seconds(settings.followSeconds);
   }
   std::mt19937 generator(std::random_device{}());
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const FollowClock clock = {steadyNow, sleepUntil, [&] { return unit(generator); }};
   const auto deliver = [](const std::optional<std::string>& block) {
     if (block && !writeStandardOutput(*block)) return false;
     return !standardOutputReaderGone();
   };
-  const FollowEnd end = followStation([&] { return pollStation(settings, location, format); },
-                                      deliver, [] { return stopSignal() != 0; }, timing, clock);
+  const FollowEnd end =
+      followStation([&] { return pollStation(settings, location, format, fetchLimits); }, deliver,
+                    [] { return stopSignal() != 0; }, timing, [&] { return unit(generator); });
   // A stop that came while a block waited for room in the output ends it too.
   if (end == FollowEnd::stopped || stopSignal() != 0) endBySignal(stopSignal());
   if (standardOutputReaderGone()) endByBrokenPipe();

@@ -11,6 +11,7 @@
 
 #include "app/run_settings.h"
 #include "app/store_location.h"
+#include "http/http_client.h"
 #include "output/output_forms.h"
 #include "platform/clock.h"
 #include "scrape/scrape_outcome.h"
@@ -31,10 +32,6 @@ struct FollowTiming {
 };
 constexpr FollowTiming kFollowTiming = {std::chrono::seconds(kDefaultFollowSeconds),
                                         std::chrono::minutes(10)};
-
-// Test hook: replaces the schedule of `follow` without `every`, and the
-// longest wait, so that tests of it end quickly. The program never calls it.
-void setFollowTimingForTesting(const FollowTiming& timing);
 
 // What a block shows, as far as deciding whether to print it goes.
 struct PollView {
@@ -58,33 +55,25 @@ struct PollResult {
 std::chrono::milliseconds followWait(const FollowTiming& timing, unsigned failedPolls,
                                      double random);
 
-// Time as the schedule sees it: the clock seam, or a test's own.
-struct FollowClock {
-  std::function<SteadyClock::time_point()> now;
-  // Waits until the time point; false when the process is to stop.
-  std::function<bool(SteadyClock::time_point)> sleepUntil;
-  // A number in [0, 1), new on each call.
-  std::function<double()> random;
-};
-
 enum class FollowEnd { stopped, outputGone };
 
-// Polls until `stopRequested` says so after a poll, or the clock's sleep
-// does. The block of the first poll, and of every poll whose view differs
-// from the last one printed, goes to `deliver`; every poll, printed or not,
-// then asks `deliver` (with nothing) whether the output is still there, and
-// ends the polling when it is not.
+// Polls until `stopRequested` says so after a poll, or the sleep between
+// polls (platform/clock.h) does. `random` gives the number in [0, 1) that
+// varies each wait, new on each call. The block of the first poll, and of every poll whose view
+// differs from the last one printed, goes to `deliver`; every poll, printed or not, then asks
+// `deliver` (with nothing) whether the output is still there, and ends the polling when it is not.
 FollowEnd followStation(const std::function<PollResult()>& poll,
                         const std::function<bool(const std::optional<std::string>&)>& deliver,
                         const std::function<bool()>& stopRequested, const FollowTiming& timing,
-                        const FollowClock& clock);
+                        const std::function<double()>& random);
 
 // One poll, a run of its own (runStation): a fresh store loaded from
 // `location`, the station's pages scraped into it within the time of a run,
 // the block rendered in `format`, the store saved and the songs recorded as a
 // run does it.
 PollResult pollStation(const RunSettings& settings, const StoreLocation& location,
-                       const OutputFormat& format);
+                       const OutputFormat& format,
+                       const FetchTimeLimits& fetchLimits = kFetchTimeLimits);
 
 // The `follow` path: polls with the store at `location` on the schedule of
 // the settings, printing in `format`, until SIGINT, SIGTERM or SIGHUP, then
@@ -92,4 +81,4 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
 // reader has gone ends it by SIGPIPE; any other output that cannot be
 // written returns 1.
 int runFollow(const RunSettings& settings, const StoreLocation& location,
-              const OutputFormat& format);
+              const OutputFormat& format, const FetchTimeLimits& fetchLimits, FollowTiming timing);

@@ -81,13 +81,14 @@ Schedule follow(const std::vector<PollView>& views, milliseconds pollTime,
     return polls != outputGoneAt + 1;
   };
   const auto stopRequested = [&] { return polls == stopDuringPoll + 1; };
-  const FollowClock clock = {[&] { return now; },
-                             [&](SteadyClock::time_point deadline) {
-                               now = std::max(now, deadline);
-                               return polls < views.size();
-                             },
-                             [] { return 0.5; }};
-  schedule.end = followStation(poll, deliver, stopRequested, kShortTiming, clock);
+  Clock clock = systemClock();
+  clock.now = [&] { return now; };
+  clock.sleepUntil = [&](SteadyClock::time_point deadline) {
+    now = std::max(now, deadline);
+    return polls < views.size();
+  };
+  const ScopedClock testClock(clock);
+  schedule.end = followStation(poll, deliver, stopRequested, kShortTiming, [] { return 0.5; });
   return schedule;
 }
 

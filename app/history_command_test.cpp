@@ -21,10 +21,15 @@ std::chrono::system_clock::time_point fixedClock() {
       static_cast<std::time_t>(utcInstant(2026, 12, 22, 9, 0)));
 }
 
+Clock fixedWallClock() {
+  Clock clock = systemClock();
+  clock.wallNow = fixedClock;
+  return clock;
+}
+
 class HistoryCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wallClockCall = fixedClock;
     std::vector<HistoryPlay> plays;
     for (const auto& [day, hour, artist] :
          {std::tuple{21, 23, "late"}, std::tuple{22, 7, "early"}, std::tuple{22, 9, "now"}}) {
@@ -39,7 +44,6 @@ class HistoryCommandTest : public ::testing::Test {
                              kHistoryWait);
     ASSERT_TRUE(database.begin() && database.recordRun(plays) && database.commit());
   }
-  void TearDown() override { wallClockCall = std::chrono::system_clock::now; }
 
   std::string printed(const RunSettings& settings) {
     std::ostringstream out;
@@ -51,6 +55,7 @@ class HistoryCommandTest : public ::testing::Test {
   }
 
   const ZoneScope berlin{"Europe/Berlin"};
+  const ScopedClock clock{fixedWallClock()};
   TempDir dir;
 };
 

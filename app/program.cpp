@@ -39,7 +39,7 @@ int statusOfRun(const StationRun& run, const RunSettings& settings) {
 // Takes the path the keywords ask for; `ranStation` tells whether it was a
 // run, which saved the store itself.
 int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore& store,
-             SteadyClock::time_point runDeadline, bool& ranStation) {
+             const ProgramLimits& limits, const FetchBudget& budget, bool& ranStation) {
   RunSettings settings;
   const ProgramPath path = parseKeywords(argc, argv, settings);
   switch (path) {
@@ -67,31 +67,32 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
     return printHistory(location.directory.string(), settings, format);
   }
   // Each poll loads and saves a store of its own, as a run does.
-  if (settings.follow) return runFollow(settings, location, format);
+  if (settings.follow) return runFollow(settings, location, format, limits.fetch, limits.follow);
   ranStation = true;
-  return statusOfRun(runStation(store, settings, location, format, std::cout, runDeadline),
-                     settings);
+  return statusOfRun(runStation(store, settings, location, format, std::cout, budget), settings);
 }
 
 }  // namespace
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, const ProgramLimits& limits) {
   // The station's time counts from the start, whatever the store costs.
-  const SteadyClock::time_point runDeadline = runFetchDeadline();
+  const FetchBudget budget = runFetchBudget(limits.fetch);
   guardStandardStreams();
   int status = 0;
   try {
-    const StoreLocation location = storeLocation();
+    StoreLocation location = storeLocation();
+    location.saveLockWait = limits.saveLockWait;
     PlaylistStore store(location.directory, location.createDirectory);
     bool ranStation = false;
     try {
-      status = takePath(argc, argv, location, store, runDeadline, ranStation);
+      status = takePath(argc, argv, location, store, limits, budget, ranStation);
     } catch (...) {
       // A failure outside the scraping step, such as exhausted memory: the
       // songs found before it are saved already.
       status = 1;
     }
-    if (!ranStation && saveAtEndOfRun(store, false) == SaveOutcome::outOfMemory) status = 1;
+    if (!ranStation && saveAtEndOfRun(store, location, false) == SaveOutcome::outOfMemory)
+      status = 1;
   } catch (...) {
     status = 1;
   }

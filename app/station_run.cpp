@@ -12,21 +12,21 @@ std::string stationHostOf(const RunSettings& settings) {
 
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      SteadyClock::time_point runDeadline) {
+                      const FetchBudget& budget) {
   StationRun run;
   PageSongs songs;
   // A failure's title is no show: only a run that ended well names one.
   std::optional<std::string> show;
   std::exception_ptr failure;
   try {
-    run.report = scrapeStation(store, stationHostOf(settings), runDeadline,
+    run.report = scrapeStation(store, stationHostOf(settings), budget,
                                settings.recordHistory ? &songs : nullptr);
     format.report(out, settings.output, run.report, store);
     if (run.report.outcome == ScrapeOutcome::ok) show = run.report.title;
   } catch (...) {
     failure = std::current_exception();
   }
-  run.saved = saveAtEndOfRun(store, true);
+  run.saved = saveAtEndOfRun(store, location, true);
   // The history beside the store is written once the save has made the
   // store's directory where it had to.
   if (settings.recordHistory) run.historyRecorded = recordRunInHistory(location, songs, show);

@@ -25,7 +25,7 @@ struct StationRun {
 // The station of this run: settings.stationHost, or the one built in.
 std::string stationHostOf(const RunSettings& settings);
 
-// Scrapes the station into `store` with no fetch past `runDeadline`, writes
+// Scrapes the station into `store` with no fetch beyond `budget`, writes
 // the report in `format` to `out`, then saves the store (with the songs that
 // earlier runs left pending) and, unless settings.recordHistory is off,
 // records the songs the run read, with its show or mix heading when the
@@ -34,4 +34,4 @@ std::string stationHostOf(const RunSettings& settings);
 // found before it are saved and recorded.
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      SteadyClock::time_point runDeadline);
+                      const FetchBudget& budget);

@@ -28,13 +28,10 @@ constexpr bool kAlwaysStateDirectory = true;
 constexpr bool kAlwaysStateDirectory = false;
 #endif
 
-std::chrono::milliseconds activeSaveLockWait = kSaveLockWait;
 // A lock file that is not trusted is told once in a process, not at every poll.
 bool lockRefusalTold = false;
 
 }  // namespace
-
-void setSaveLockWaitForTesting(std::chrono::milliseconds wait) { activeSaveLockWait = wait; }
 
 StoreLocation storeLocation() {
   // The store lies beside the real program file, wherever it is started from,
@@ -56,8 +53,9 @@ StoreLocation storeLocation() {
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending) {
-  const SaveOutcome saved = store.save(takeInPending, activeSaveLockWait);
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location,
+                           bool takeInPending) {
+  const SaveOutcome saved = store.save(takeInPending, location.saveLockWait);
   if (!store.refusedLockFile().empty() && !lockRefusalTold) {
     std::cerr << kLockRefusedText << store.refusedLockFile() << kLockRefusedReason << std::flush;
     lockRefusalTold = true;

@@ -18,18 +18,17 @@
 struct StoreLocation {
   boost::filesystem::path directory;
   bool createDirectory = false;
+  // How long a save waits for the store's lock.
+  std::chrono::milliseconds saveLockWait = kSaveLockWait;
 };
 
 StoreLocation storeLocation();
 
-// Saves `store` as a run ends, with the songs that earlier runs left pending
-// when `takeInPending`; a save that failed is told on standard error in one
-// line, and so, once in a process, is a lock file that was not trusted.
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending);
-
-// How long saves wait for the store's lock: kSaveLockWait, or a shorter wait
-// that the test build's program sets before it runs.
-void setSaveLockWaitForTesting(std::chrono::milliseconds wait);
+// Saves `store`, which lies at `location`, as a run ends, with the songs that
+// earlier runs left pending when `takeInPending`; a save that failed is told
+// on standard error in one line, and so, once in a process, is a lock file
+// that was not trusted.
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location, bool takeInPending);
 
 // Records the songs a run read, with its show or mix heading when it has one,
 // in the history beside the store at `location`, as seen now. False when the

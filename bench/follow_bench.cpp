@@ -16,7 +16,6 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "app/follow.h"
 #include "output/output_forms.h"
@@ -67,7 +66,8 @@ Snapshot snapshot() {
 // A snapshot once the poll's lookup thread, which has reported but may not
 // have exited yet on a busy machine, has had time to end.
 Snapshot settledSnapshot() {
-  std::this_thread::sleep_for(kSettleTime);
+  const Clock real = systemClock();
+  real.sleepUntil(real.now() + kSettleTime);
   return snapshot();
 }
 
@@ -100,17 +100,18 @@ int main(int argc, char** argv) {
   Snapshot tenth;
   Snapshot last;
   unsigned failed = 0;
-  const FollowClock clock = {steadyNow,
-                             [&](SteadyClock::time_point deadline) {
-                               ++done;
-                               if (done == 10) tenth = settledSnapshot();
-                               if (done == polls) {
-                                 last = settledSnapshot();
-                                 return false;
-                               }
-                               return sleepUntil(deadline);
-                             },
-                             [] { return 0.5; }};
+  // Each sleep between polls counts a poll, and takes the snapshots.
+  Clock clock = systemClock();
+  clock.sleepUntil = [&](SteadyClock::time_point deadline) {
+    ++done;
+    if (done == 10) tenth = settledSnapshot();
+    if (done == polls) {
+      last = settledSnapshot();
+      return false;
+    }
+    return systemClock().sleepUntil(deadline);
+  };
+  const ScopedClock countingClock(clock);
   const auto deliver = [](const std::optional<std::string>& block) {
     if (block) std::cout << *block << std::flush;
     return static_cast<bool>(std::cout);
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
         if (result.view.outcome != ScrapeOutcome::ok) ++failed;
         return result;
       },
-      deliver, [] { return stopSignal() != 0; }, timing, clock);
+      deliver, [] { return stopSignal() != 0; }, timing, [] { return 0.5; });
   if (done != polls) return 1;
   std::fprintf(stderr,
                "{\"polls\": %ld, \"failed\": %u, \"rss_kib\": [%ld, %ld], \"fds\": [%ld, %ld], "

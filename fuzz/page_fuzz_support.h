@@ -52,9 +52,8 @@ inline bool readThroughSocketPair(const std::string& response,
     ::shutdown(fd, SHUT_WR);
   });
   Socket reader(fds[0]);
-  const bool inTime =
-      readResponse(reader, std::chrono::seconds(5), SteadyClock::now() + std::chrono::seconds(8),
-                   head, body, dropBefore);
+  const bool inTime = readResponse(reader, std::chrono::seconds(5),
+                                   steadyNow() + std::chrono::seconds(8), head, body, dropBefore);
   writer.join();
   ::close(fds[1]);
   return inTime;

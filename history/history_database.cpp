@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
+#include "platform/clock.h"
 #include "platform/state_directory.h"
-#include "platform/stop_signals.h"
 
 namespace {
 
@@ -18,9 +17,8 @@ constexpr std::chrono::milliseconds kBusyRetryInterval{10};
 // at all once a stop was requested, so that a long-lived run ends at once.
 int waitWhileBusy(void* context, int attempts) {
   const auto wait = *static_cast<const std::chrono::milliseconds*>(context);
-  if (stopSignal() != 0 || kBusyRetryInterval * attempts >= wait) return 0;
-  std::this_thread::sleep_for(kBusyRetryInterval);
-  return 1;
+  if (kBusyRetryInterval * attempts >= wait) return 0;
+  return sleepUntil(steadyNow() + kBusyRetryInterval) ? 1 : 0;
 }
 
 // Each entry brings a file from the version before it to its own; entry i

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -169,7 +170,12 @@ TEST_F(HistoryDatabaseTest, AWriterWaitsForAnotherOnlyAsLongAsItsWait) {
   ASSERT_TRUE(holder.begin());
   const std::vector<HistoryPlay> next = {play(kMorning + kHour, "B", "b"),
                                          play(kMorning, "A", "a")};
-  EXPECT_FALSE(record(next));
+  {
+    const ManualClock clock;
+    EXPECT_FALSE(record(next));
+    EXPECT_GE(clock.elapsed(), kQuickWait) << "the busy wait lasts the whole wait";
+    EXPECT_LT(clock.elapsed(), kQuickWait + std::chrono::seconds(1));
+  }
   ASSERT_TRUE(holder.commit());
   EXPECT_TRUE(record(next));
   EXPECT_EQ(lines({}), std::vector<std::string>({"A/a", "B/b"}));

@@ -17,8 +17,6 @@
 
 namespace {
 
-FetchTimeLimits activeLimits = kFetchTimeLimits;
-
 constexpr std::size_t kTransferBufferSize = 512;
 // The body's first room: a whole ordinary page fits, in one small mapping.
 constexpr std::size_t kFirstBodyRoom = 16 * 1024;
@@ -115,9 +113,9 @@ void raiseOnFailure(int result) {
 
 }  // namespace
 
-void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits) { activeLimits = limits; }
-
-SteadyClock::time_point runFetchDeadline() { return SteadyClock::now() + activeLimits.run; }
+FetchBudget runFetchBudget(const FetchTimeLimits& limits) {
+  return {limits, steadyNow() + limits.run};
+}
 
 bool announcedLength(std::string_view head, std::size_t& length) {
   constexpr std::string_view kName = "content-length:";
@@ -251,15 +249,15 @@ long HttpClient::sendText(const Socket& socket, std::string_view text) {
 
 int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
                          std::int32_t bodyLength, HttpTranscript& transcript,
-                         std::string_view dropBefore, SteadyClock::time_point runDeadline) {
-  const FetchTimeLimits limits = activeLimits;
-  const SteadyClock::time_point start = SteadyClock::now();
-  const SteadyClock::time_point deadline = std::min(runDeadline, start + limits.overall);
+                         std::string_view dropBefore, const FetchBudget& budget) {
+  const FetchTimeLimits& limits = budget.limits;
+  const SteadyClock::time_point start = steadyNow();
+  const SteadyClock::time_point deadline = std::min(budget.runDeadline, start + limits.overall);
   // Resolving the name and connecting share the connect limit.
   const SteadyClock::time_point connectDeadline = std::min(deadline, start + limits.connect);
   const auto untilConnectDeadline = [&] {
-    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
-                                                      connectDeadline - SteadyClock::now()));
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(connectDeadline - steadyNow()));
   };
   const UrlParts parts = parseUrl(url);
   if (std::strcmp(parts.scheme, "HTTP") != 0 || bodyLength < 0) return 1;
@@ -328,17 +326,16 @@ bool isGoodAnswerHead(std::string_view head) {
 }
 
 FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore,
-                              SteadyClock::time_point runDeadline) {
+                              const FetchBudget& budget) {
   HttpClient client;
   HttpTranscript transcript;
-  raiseOnFailure(
-      client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, runDeadline));
+  raiseOnFailure(client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, budget));
   // Without a byte of the answer the head is empty, and so no good answer.
   const bool good = isGoodAnswerHead(transcript.responseHead);
   return {std::move(transcript.responseBody), good};
 }
 
 ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore,
-                     SteadyClock::time_point runDeadline) {
-  return std::move(fetchAnsweredPage(url, dropBefore, runDeadline).body);
+                     const FetchBudget& budget) {
+  return std::move(fetchAnsweredPage(url, dropBefore, budget).body);
 }

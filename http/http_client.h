@@ -33,13 +33,17 @@ constexpr FetchTimeLimits kFetchTimeLimits = {kConnectTimeout, kIdleTimeout, kFe
 constexpr std::size_t kMaxHeadBytes = std::size_t{16} << 20;
 constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
 
-// Test hook: replaces the limits of every later fetch in this process, so that
-// tests of stalled servers end quickly. The program never calls it.
-void setFetchTimeLimitsForTesting(const FetchTimeLimits& limits);
-
-// The time by which every fetch of a run that starts now must be over.
-SteadyClock::time_point runFetchDeadline();
 constexpr SteadyClock::time_point kNoRunDeadline = SteadyClock::time_point::max();
+
+// The time that fetches may take: each fetch's limits, and the point by
+// which every fetch of a run must be over.
+struct FetchBudget {
+  FetchTimeLimits limits = kFetchTimeLimits;
+  SteadyClock::time_point runDeadline = kNoRunDeadline;
+};
+
+// The budget of a run that starts now: its fetches over by limits.run from now.
+FetchBudget runFetchBudget(const FetchTimeLimits& limits);
 
 // One HTTP exchange's record: what went out and what came back, split at the
 // first empty line of the response.
@@ -69,10 +73,10 @@ class HttpClient {
   // given body buffer needs one byte of room after `bodyLength` bytes. With a
   // `dropBefore` marker the response body keeps only what begins at its
   // first occurrence (nothing when it never occurs). No wait goes on past
-  // `runDeadline`.
+  // `budget.runDeadline`.
   int exchange(const char* url, const char* extraHeader, char* body, std::int32_t bodyLength,
                HttpTranscript& transcript, std::string_view dropBefore = {},
-               SteadyClock::time_point runDeadline = kNoRunDeadline);
+               const FetchBudget& budget = {});
 
   // Sends the bytes of `text` with one send, and more only to finish one
   // that went out in part; gives the bytes sent, or what a first send that
@@ -113,14 +117,14 @@ bool isGoodAnswerHead(std::string_view head);
 
 // fetchPage that also tells whether the answer was a good one.
 FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore = {},
-                              SteadyClock::time_point runDeadline = kNoRunDeadline);
+                              const FetchBudget& budget = {});
 
 // GETs `url` and returns the response body exactly as received, or with a
 // `dropBefore` marker only what begins at its first occurrence; throws
 // MessageFailure("<Connection Failed>") when the exchange fails, also when
-// `runDeadline` comes first.
+// `budget.runDeadline` comes first.
 ByteBuffer fetchPage(const std::string& url, std::string_view dropBefore = {},
-                     SteadyClock::time_point runDeadline = kNoRunDeadline);
+                     const FetchBudget& budget = {});
 
 // The body length that the response head `head` announces in its first
 // Content-Length line, or false when it announces none that can be read.

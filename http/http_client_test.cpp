@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "http/message_failure.h"
+#include "platform/clock.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,15 +37,8 @@ struct Transcript {
   std::string responseBody;
 };
 
-// Shortens the fetch limits for one test and restores the program's own after it.
-class ShortTimeLimits {
- public:
-  explicit ShortTimeLimits(const FetchTimeLimits& limits) { setFetchTimeLimitsForTesting(limits); }
-  ~ShortTimeLimits() { setFetchTimeLimitsForTesting(kFetchTimeLimits); }
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(steadyNow() - start).count();
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -297,7 +291,7 @@ TEST_F(HttpClientTest, OnlyA2xxStatusLineIsAGoodAnswer) {
 }
 
 TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
-  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(700)});
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(700)}};
   const std::string body(200, 'b');
   server.serve("/page", okResponse(body));
   server.serve("/body", "\n" + body);
@@ -313,9 +307,9 @@ TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
   };
   for (const auto& c : cases) {
     server.setFault(c.fault, milliseconds(20));
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = steadyNow();
     try {
-      fetchPage(server.url(c.path));
+      fetchPage(server.url(c.path), {}, shortLimits);
       ADD_FAILURE() << c.name << " did not fail";
     } catch (const MessageFailure& failure) {
       EXPECT_STREQ(failure.what(), "<Connection Failed>") << c.name;
@@ -344,7 +338,7 @@ TEST_F(HttpClientTest, BodyOfTheAnnouncedLengthEndsTheFetchWithoutTheClose) {
   server.setFault(ServerFault::kHoldOpen);
   for (const auto& c : cases) {
     server.serve("/held", c.response);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = steadyNow();
     EXPECT_EQ(fetchPage(server.url("/held")), c.body) << c.name;
     EXPECT_LT(secondsSince(start), 0.8 * kIdleTimeout.count() / 1000) << c.name;
   }
@@ -375,24 +369,25 @@ TEST(AnnouncedLength, ReadsOnlyADecimalNumberThatFits) {
 TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
   server.serve("/page", okResponse("late"));
   server.setFault(ServerFault::kNeverAnswer);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now() + milliseconds(300)),
-               MessageFailure);
+  const auto start = steadyNow();
+  EXPECT_THROW(
+      fetchPage(server.url("/page"), {}, {kFetchTimeLimits, steadyNow() + milliseconds(300)}),
+      MessageFailure);
   const double elapsed = secondsSince(start);
   EXPECT_GE(elapsed, 0.29);
   EXPECT_LT(elapsed, 0.8 * kIdleTimeout.count() / 1000);
   // A deadline already past fails before anything is sent.
   server.setFault(ServerFault::kNone);
   const std::size_t before = server.requests().size();
-  EXPECT_THROW(fetchPage(server.url("/page"), {}, SteadyClock::now()), MessageFailure);
+  EXPECT_THROW(fetchPage(server.url("/page"), {}, {kFetchTimeLimits, steadyNow()}), MessageFailure);
   EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
-  const ShortTimeLimits limits({milliseconds(1000), milliseconds(300), milliseconds(3000)});
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(3000)}};
   server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");
   server.setFault(ServerFault::kTrickle, milliseconds(20));
-  EXPECT_EQ(fetchPage(server.url("/page")), "slow");
+  EXPECT_EQ(fetchPage(server.url("/page"), {}, shortLimits), "slow");
 }
 
 TEST_F(HttpClientTest, BodyRoomGrowsWithThePage) {
@@ -418,7 +413,7 @@ TEST_F(HttpClientTest, ReadsA16MebibyteBodyWholeAndQuickly) {
   std::string body(16u << 20, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 511);
   server.serve("/big", okResponse(body, "application/octet-stream"));
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = steadyNow();
   const std::string received(fetchPage(server.url("/big")).view());
   const double elapsed = secondsSince(start);
   EXPECT_EQ(received.size(), body.size());
@@ -459,9 +454,8 @@ ReadOutcome readFromPair(const std::string& response, std::size_t piece,
     ::shutdown(far, SHUT_WR);
   });
   ReadOutcome outcome;
-  outcome.withinLimits =
-      readResponse(near, milliseconds(5000), SteadyClock::now() + milliseconds(20000), outcome.head,
-                   outcome.body, dropBefore);
+  outcome.withinLimits = readResponse(near, milliseconds(5000), steadyNow() + milliseconds(20000),
+                                      outcome.head, outcome.body, dropBefore);
   near = Socket();
   writer.join();
   ::close(descriptors[1]);

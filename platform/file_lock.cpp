@@ -9,11 +9,11 @@
 
 #include <cerrno>
 #include <functional>
-#include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/retry_on_interrupt.h"
 #include "platform/side_file.h"
-#include "platform/stop_signals.h"
 
 namespace {
 
@@ -82,6 +82,11 @@ StoreFacts storeFacts(const FilePlace& place) {
   return facts;
 }
 
+// The mode a lock file is made with: its maker, who may write the store or
+// owns it (and so may make it writable), keeps the use of it whatever the
+// store's mode.
+mode_t madeLockFileMode(mode_t storeMode) { return lockFileMode(storeMode) | S_IRUSR | S_IWUSR; }
+
 // Gives a usable lock file the owner and mode it should have, where this
 // process may: a lock file that more may read than may write the store lets
 // them hold it.
@@ -91,7 +96,7 @@ void tidyLockFile(const SideFileOpen& lock, const StoreFacts& store) {
   if (store.exists && self == 0 && lock.owner == 0 && store.status.st_uid != 0) {
     ::fchown(fd, store.status.st_uid, store.status.st_gid);
   }
-  const mode_t wanted = lockFileMode(store.status.st_mode);
+  const mode_t wanted = madeLockFileMode(store.status.st_mode);
   if ((lock.mode & kReadBits & ~wanted) != 0 && (lock.owner == self || self == 0)) {
     ::fchmod(fd, wanted);
   }
@@ -104,9 +109,12 @@ SideFileOpen openSharedLock(int at, const std::string& name, const StoreFacts& s
   rule.maxBytes = kMaxLockFileBytes;
   rule.anyOwner = true;
   SideFileOpen lock =
-      openSideFile(at, name, rule, SideFileAccess::read, lockFileMode(store.status.st_mode));
+      openSideFile(at, name, rule, SideFileAccess::read, madeLockFileMode(store.status.st_mode));
   if (lock.state != SideFileState::opened) return lock;
-  if (lock.owner != ::geteuid() && !(store.exists && userMayWrite(lock.owner, store.status))) {
+  const bool trusted = lock.owner == ::geteuid() || lock.owner == 0 ||
+                       (store.exists && (lock.owner == store.status.st_uid ||
+                                         userMayWrite(lock.owner, store.status)));
+  if (!trusted) {
     lock.state = SideFileState::refused;
     lock.file = Descriptor();
     return lock;
@@ -136,12 +144,12 @@ SideFileOpen openStoreForWriting(int at, const std::string& name) {
 
 }  // namespace
 
-bool lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
+bool lockBy(int fd, SteadyClock::time_point deadline) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline || stopSignal() != 0) return false;
-    std::this_thread::sleep_for(kLockRetryInterval);
+    if (retryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    const SteadyClock::time_point now = steadyNow();
+    if (now >= deadline || !sleepUntil(now + kLockRetryInterval)) return false;
   }
 }
 
@@ -152,7 +160,7 @@ mode_t lockFileMode(mode_t storeMode) {
 
 FileLock::FileLock(const FilePlace& place, std::chrono::milliseconds wait) {
   if (!place.isOpen()) return;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const SteadyClock::time_point deadline = steadyNow() + wait;
   const int at = place.directory();
   const StoreFacts store = storeFacts(place);
 
@@ -173,7 +181,7 @@ FileLock::FileLock(const FilePlace& place, std::chrono::milliseconds wait) {
   for (;;) {
     if (lock.state != SideFileState::opened || !lockBy(lock.file.fd(), deadline)) return;
     if (stillNamed(at, name, lock)) break;
-    if (std::chrono::steady_clock::now() >= deadline) return;
+    if (steadyNow() >= deadline) return;
     lock = open();
   }
   lockFile_ = std::move(lock.file);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/descriptor.h"
 #include "platform/file_place.h"
 
@@ -21,7 +22,7 @@ mode_t lockFileMode(mode_t storeMode);
 
 // Takes an exclusive flock on `fd` by `deadline`; true when it was got. A
 // stop request ends the wait too: a save then leaves its songs pending at once.
-bool lockBy(int fd, std::chrono::steady_clock::time_point deadline);
+bool lockBy(int fd, SteadyClock::time_point deadline);
 
 // An exclusive advisory lock (flock) that every run writing the file of
 // `place` takes, held until the object goes; the wait is bounded and held()

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/side_file.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,9 +30,9 @@ TEST(FileLock, OneHolderAtATimeAndTheWaitIsBounded) {
   {
     const FileLock first(elsewhere.file("target"), milliseconds(0));
     ASSERT_TRUE(first.held());
-    const auto start = std::chrono::steady_clock::now();
+    const ManualClock clock;
     const FileLock second(dir.file("link"), milliseconds(200));
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto waited = clock.elapsed();
     EXPECT_FALSE(second.held()) << "a link locks where its target lies";
     EXPECT_GE(waited, milliseconds(200));
     EXPECT_LT(waited, milliseconds(2000));
@@ -74,6 +75,7 @@ TEST(FileLock, OnlyThoseWhoMayWriteTheStoreMayOpenItsLockFile) {
 }
 
 TEST(FileLock, NeitherTheDirectoryNorAPlantedLockFileHoldsASaveUp) {
+  const ManualClock clock;
   TempDir dir;
   TempDir elsewhere;
   writeFile(elsewhere.file("victim"), "the victim's own");
@@ -127,6 +129,7 @@ TEST(FileLock, NeitherTheDirectoryNorAPlantedLockFileHoldsASaveUp) {
 
 TEST(FileLock, StoreInADirectoryThatCannotBeWrittenIsLockedItself) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes every directory";
+  const ManualClock clock;
   TempDir dir;
   const std::string shared = dir.file("read-only");
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
@@ -146,6 +149,7 @@ TEST(FileLock, StoreInADirectoryThatCannotBeWrittenIsLockedItself) {
 
 TEST(FileLock, DirectoryThatCannotBeReadIsLockedByAFileBesideTheStore) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  const ManualClock clock;
   TempDir dir;
   const std::string shared = dir.file("write-only");
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/descriptor.h"
+#include "platform/retry_on_interrupt.h"
 
 ssize_t (*fileReadCall)(int fd, void* buffer, std::size_t size) = ::read;
 
@@ -39,8 +40,8 @@ FileRead readOpened(const Descriptor& file) {
       capacity += std::max(kGrowthChunk, capacity / 2);
       result.bytes.resize(capacity);
     }
-    const ssize_t got = fileReadCall(file.fd(), &result.bytes[have], capacity - have);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = retryOnInterrupt(
+        [&] { return fileReadCall(file.fd(), &result.bytes[have], capacity - have); });
     if (got <= 0) {
       result.bytes.resize(have);
       if (got == 0) result.outcome = FileReadOutcome::whole;

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/descriptor.h"
+#include "platform/retry_on_interrupt.h"
 #include "platform/side_file.h"
 
 ssize_t (*fileWriteCall)(int fd, const void* bytes, std::size_t size) = ::write;
@@ -70,11 +72,8 @@ bool writeAll(int fd, const std::string& contents) {
   const char* next = contents.data();
   std::size_t left = contents.size();
   while (left > 0) {
-    const ssize_t written = fileWriteCall(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t written = retryOnInterrupt([&] { return fileWriteCall(fd, next, left); });
+    if (written < 0) return false;
     next += written;
     left -= static_cast<std::size_t>(written);
   }
@@ -85,9 +84,8 @@ std::string randomHex() {
   std::uint64_t value = 0;
   if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
     // Without the kernel's random bytes, O_EXCL still keeps the name this run's own.
-    value =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(::getpid()) << 32);
+    value = static_cast<std::uint64_t>(steadyNow().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(::getpid()) << 32);
   }
   char text[kRandomDigits + 1];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -368,7 +366,8 @@ void removeSideFile(const FilePlace& place, const SideFile& file) {
 
 void removeStaleTemporaries(const FilePlace& place, std::chrono::seconds age) {
   if (!place.isOpen()) return;
-  const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
+  const std::time_t before =
+      static_cast<std::time_t>(wallClockSeconds()) - static_cast<std::time_t>(age.count());
   // Only this user's own; a temporary file is never read, so its size is no matter.
   SideFileRule rule;
   rule.maxBytes = SIZE_MAX;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/clock.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/temp_dir.h"
 
@@ -184,7 +185,7 @@ TEST(ReplaceFile, KeepsAnotherUsersOwnershipWhenRunByRoot) {
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   // The thread blocks everything, so the signal can only reach the saving thread.
   std::thread sender([signal] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sleepUntil(steadyNow() + std::chrono::milliseconds(1));
     ::kill(::getpid(), signal);
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -332,7 +333,7 @@ TEST(SideFiles, AppearWholeAndOnlyStaleUnheldTemporariesAreRemoved) {
     const std::string path = dir.file(t.name);
     writeFile(path, "left behind");
     if (t.old) {
-      const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      const timespec times[2] = {{0, UTIME_OMIT}, {wallClockSeconds() - 3600, 0}};
       ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
     if (t.held) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 
@@ -15,7 +16,7 @@ HeldSideFile::HeldSideFile(const FilePlace& place, const std::string& name, std:
                            bool create, std::chrono::milliseconds wait)
     : place_(place), name_(name), maxBytes_(maxBytes) {
   if (!place.isOpen()) return;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const SteadyClock::time_point deadline = steadyNow() + wait;
   SideFileRule rule;
   rule.maxBytes = maxBytes;
   for (;;) {
@@ -25,7 +26,7 @@ HeldSideFile::HeldSideFile(const FilePlace& place, const std::string& name, std:
     if (state_ != SideFileState::opened) return;
     if (!lockBy(file_.file.fd(), deadline)) break;
     if (stillNamed(place.directory(), name, file_)) return;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (steadyNow() >= deadline) break;
   }
   state_ = SideFileState::refused;
   busy_ = true;

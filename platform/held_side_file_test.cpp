@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(HeldSideFile, OneHolderAtATimeAndOnlyWhileItsNameStandsForIt) {
+  const ManualClock clock;
   TempDir dir;
   const FilePlace place(dir.file("data"));
   {

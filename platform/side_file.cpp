@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/retry_on_interrupt.h"
+
 namespace {
 
 constexpr std::size_t kReadStep = 64 * 1024;
@@ -78,8 +80,8 @@ FileRead readOpenedSideFile(const SideFileOpen& file, std::size_t maxBytes) {
       const std::size_t room = limit - have;
       bytes.resize(have + (room < kReadStep ? room : kReadStep));
     }
-    const ssize_t got = fileReadCall(file.file.fd(), &bytes[have], bytes.size() - have);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = retryOnInterrupt(
+        [&] { return fileReadCall(file.file.fd(), &bytes[have], bytes.size() - have); });
     if (got < 0) return result;
     if (got == 0) break;
     have += static_cast<std::size_t>(got);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -58,9 +59,9 @@ TEST(SideFile, OnlyThisUsersSmallRegularFileIsRead) {
   };
   for (const auto& c : cases) {
     c.make(dir.file(c.name));
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = steadyNow();
     const FileRead read = readSideFileAt(directory.fd(), c.name, kCap);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_LT(steadyNow() - start, std::chrono::seconds(1)) << c.name;
     EXPECT_EQ(read.outcome, c.outcome) << c.name;
     EXPECT_EQ(read.bytes, c.bytes) << c.name;
   }

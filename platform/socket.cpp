@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/retry_on_interrupt.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -31,19 +31,16 @@ using std::chrono::milliseconds;
 
 // Milliseconds left until `deadline`, rounded up, never negative.
 int pollTimeout(SteadyClock::time_point deadline) {
-  const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()).count();
+  const auto left = std::chrono::ceil<milliseconds>(deadline - steadyNow()).count();
   return static_cast<int>(std::max<milliseconds::rep>(0, left));
 }
 
 // Waits for `events` on `descriptor` until `deadline`, through signals; false
 // when the deadline passed, a stop was requested or poll itself failed.
 bool waitFor(int descriptor, short events, SteadyClock::time_point deadline) {
-  for (;;) {
-    pollfd entries[] = {{descriptor, events, 0}, {stopDescriptor(), POLLIN, 0}};
-    const int ready = ::poll(entries, 2, pollTimeout(deadline));
-    if (ready > 0) return entries[1].revents == 0;
-    if (ready == 0 || errno != EINTR) return false;
-  }
+  pollfd entries[] = {{descriptor, events, 0}, {stopDescriptor(), POLLIN, 0}};
+  const int ready = retryOnInterrupt([&] { return ::poll(entries, 2, pollTimeout(deadline)); });
+  return ready > 0 && entries[1].revents == 0;
 }
 
 // Names under "invalid" never resolve; refusing them here keeps their lookup
@@ -59,21 +56,6 @@ bool isUnderInvalid(const char* host) {
 }
 
 }  // namespace
-
-Socket::~Socket() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-Socket::Socket(Socket&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
 
 namespace {
 
@@ -150,12 +132,12 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
     lookupRunning = false;
     return false;
   }
-  const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+  const SteadyClock::time_point deadline = steadyNow() + limit;
   std::unique_lock<std::mutex> lock(lookup->mutex);
   while (!lookup->done) {
-    const SteadyClock::time_point now = SteadyClock::now();
-    if (now >= deadline || stopSignal() != 0) return false;
-    lookup->finished.wait_until(lock, std::min(deadline, now + kStopCheckInterval));
+    const SteadyClock::duration left = deadline - steadyNow();
+    if (left <= SteadyClock::duration::zero() || stopSignal() != 0) return false;
+    lookup->finished.wait_for(lock, std::min<SteadyClock::duration>(left, kStopCheckInterval));
   }
   address = lookup->address;
   return lookup->found;
@@ -176,7 +158,7 @@ Socket openTcpSocket() { return Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOE
 
 bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t port,
                    milliseconds limit) {
-  const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+  const SteadyClock::time_point deadline = steadyNow() + limit;
   const int descriptor = socket.descriptor();
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) < 0) return false;
@@ -187,6 +169,8 @@ bool connectWithin(const Socket& socket, std::uint32_t address, std::uint16_t po
   target.sin_addr.s_addr = address;
   bool connected =
       ::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+  // An interrupted connect goes on in the background like one in progress, so
+  // it is waited for, not made again (a second connect would fail).
   if (!connected && (errno == EINPROGRESS || errno == EINTR) &&
       waitFor(descriptor, POLLOUT, deadline)) {
     int error = 0;
@@ -207,29 +191,31 @@ void limitSendTime(const Socket& socket, milliseconds limit) {
 }
 
 long sendBytes(const Socket& socket, const char* bytes, std::size_t count) {
-  for (;;) {
-    const ssize_t sent = ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL);
-    if (sent >= 0 || errno != EINTR || stopSignal() != 0) return static_cast<long>(sent);
-  }
+  return static_cast<long>(
+      retryOnInterrupt([&] { return ::send(socket.descriptor(), bytes, count, MSG_NOSIGNAL); },
+                       [] { return stopSignal() != 0; }));
 }
 
 ReceiveStatus receiveBytes(const Socket& socket, char* buffer, std::size_t capacity,
                            milliseconds idleLimit, SteadyClock::time_point deadline,
                            std::size_t& received) {
-  const SteadyClock::time_point idleEnd = SteadyClock::now() + idleLimit;
+  const SteadyClock::time_point idleEnd = steadyNow() + idleLimit;
   const SteadyClock::time_point end = std::min(idleEnd, deadline);
+  // A station that always has a byte waiting must still meet the deadline,
+  // and a stop request.
+  const auto over = [&] { return steadyNow() >= deadline || stopSignal() != 0; };
   for (;;) {
-    // A station that always has a byte waiting must still meet the deadline,
-    // and a stop request.
-    if (SteadyClock::now() >= deadline || stopSignal() != 0) return ReceiveStatus::kTimedOut;
+    if (over()) return ReceiveStatus::kTimedOut;
     // Bytes already waiting are taken without a poll; only an empty queue waits.
-    const ssize_t count = ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT);
+    const ssize_t count = retryOnInterrupt(
+        [&] { return ::recv(socket.descriptor(), buffer, capacity, MSG_DONTWAIT); }, over);
     if (count > 0) {
       received = static_cast<std::size_t>(count);
       return ReceiveStatus::kData;
     }
     if (count == 0) return ReceiveStatus::kClosed;
-    if (errno == EINTR) continue;
+    // Interrupted when the time was over or a stop was requested.
+    if (errno == EINTR) return ReceiveStatus::kTimedOut;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return ReceiveStatus::kError;
     if (!waitFor(socket.descriptor(), POLLIN, end)) return ReceiveStatus::kTimedOut;
   }

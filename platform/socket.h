@@ -7,24 +7,20 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/descriptor.h"
 
-// Owns one socket descriptor and closes it when it goes.
+// One socket, closed when it goes; moves, never copies.
 class Socket {
  public:
   Socket() = default;
   // Takes ownership of an open descriptor.
   explicit Socket(int descriptor) : descriptor_(descriptor) {}
-  ~Socket();
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
 
-  bool isOpen() const { return descriptor_ >= 0; }
-  int descriptor() const { return descriptor_; }
+  bool isOpen() const { return descriptor_.fd() >= 0; }
+  int descriptor() const { return descriptor_.fd(); }
 
  private:
-  int descriptor_ = -1;
+  Descriptor descriptor_;
 };
 
 // The first IPv4 address of `host` in network byte order, or false when the

@@ -17,7 +17,7 @@ namespace {
 using std::chrono::milliseconds;
 
 double secondsSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+  return std::chrono::duration<double>(steadyNow() - start).count();
 }
 
 // A connected pair of stream sockets on this machine.
@@ -78,7 +78,7 @@ TEST(ConnectWithin, GivesUpWhenTheListenerNeverAnswers) {
   bool stalled = false;
   for (int i = 0; i < 8 && !stalled; ++i) {
     queued.push_back(openTcpSocket());
-    const auto start = SteadyClock::now();
+    const auto start = steadyNow();
     stalled = !connectWithin(queued.back(), kLoopback, listener.port, milliseconds(300));
     if (stalled) {
       const double elapsed = secondsSince(start);
@@ -93,7 +93,7 @@ TEST(ReceiveBytes, ReportsDataCloseAndError) {
   SocketPair pair;
   char buffer[8];
   std::size_t received = 0;
-  const auto deadline = SteadyClock::now() + milliseconds(1000);
+  const auto deadline = steadyNow() + milliseconds(1000);
   ASSERT_EQ(sendBytes(pair.far, "abc", 3), 3);
   ASSERT_EQ(receiveBytes(pair.near, buffer, 2, milliseconds(500), deadline, received),
             ReceiveStatus::kData);
@@ -130,7 +130,7 @@ TEST(ReceiveBytes, EndsAtTheIdleLimitOrTheDeadlineWhicheverComesFirst) {
     double expected;
   } cases[] = {{200, 2000, 0.2}, {2000, 200, 0.2}, {100, 0, 0.0}};
   for (const auto& c : cases) {
-    const auto start = SteadyClock::now();
+    const auto start = steadyNow();
     EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(c.idleMs),
                            start + milliseconds(c.deadlineMs), received),
               ReceiveStatus::kTimedOut)
@@ -146,11 +146,11 @@ TEST(ReceiveBytes, PassedDeadlineEndsTheReadEvenWithBytesWaiting) {
   ASSERT_EQ(sendBytes(pair.far, "waiting", 7), 7);
   char buffer[8];
   std::size_t received = 0;
-  EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(1000), SteadyClock::now(), received),
+  EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(1000), steadyNow(), received),
             ReceiveStatus::kTimedOut);
   // The bytes are still there for a read within its deadline.
-  ASSERT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(1000),
-                         SteadyClock::now() + milliseconds(1000), received),
+  ASSERT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(1000), steadyNow() + milliseconds(1000),
+                         received),
             ReceiveStatus::kData);
   EXPECT_EQ(std::string(buffer, received), "waiting");
 }
@@ -168,15 +168,15 @@ TEST(ReceiveBytes, KeepsWaitingThroughSignals) {
   const pthread_t receiver = pthread_self();
   std::thread sender([&] {
     for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(milliseconds(30));
+      sleepUntil(steadyNow() + milliseconds(30));
       pthread_kill(receiver, SIGUSR1);
     }
-    std::this_thread::sleep_for(milliseconds(30));
+    sleepUntil(steadyNow() + milliseconds(30));
     sendBytes(pair.far, "z", 1);
   });
   char buffer[4];
   std::size_t received = 0;
-  const auto start = SteadyClock::now();
+  const auto start = steadyNow();
   const ReceiveStatus status =
       receiveBytes(pair.near, buffer, 4, milliseconds(2000), start + milliseconds(2000), received);
   sender.join();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/retry_on_interrupt.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -41,20 +42,18 @@ void guardStandardStreams() {
 bool writeStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     pollfd waits[] = {{STDOUT_FILENO, POLLOUT, 0}, {stopDescriptor(), POLLIN, 0}};
-    if (::poll(waits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (retryOnInterrupt([&] { return ::poll(waits, 2, -1); }) < 0) return false;
     if (waits[1].revents != 0) return false;
     // A pipe that polls writable has room for PIPE_BUF bytes, so this write
-    // does not wait; a signal that interrupts another kind of output still
-    // brings the loop back to the poll.
-    const ssize_t written =
-        ::write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    // does not wait; on another kind of output a stop request still ends a
+    // write that waits, through the signal that interrupts it.
+    const ssize_t written = retryOnInterrupt(
+        [&] {
+          return ::write(STDOUT_FILENO, bytes.data(),
+                         std::min<std::size_t>(bytes.size(), PIPE_BUF));
+        },
+        [] { return stopSignal() != 0; });
+    if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;

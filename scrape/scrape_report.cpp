@@ -24,10 +24,10 @@ std::string titleOfScrape(const std::function<std::string()>& scrape) {
 }
 
 ScrapeReport scrapeStation(PlaylistStore& store, const std::string& stationHost,
-                           SteadyClock::time_point runDeadline, PageSongs* songs) {
+                           const FetchBudget& budget, PageSongs* songs) {
   StationAnswers answers;
   ScrapeReport report = reportOfScrape(
-      [&] { return scrapePlaylistPage(store, stationHost, runDeadline, &answers, songs); });
+      [&] { return scrapePlaylistPage(store, stationHost, budget, &answers, songs); });
   // A failure says more than an odd answer; a bad answer more than a page not recognised.
   if (report.outcome == ScrapeOutcome::ok && answers.badAnswer) {
     report.outcome = ScrapeOutcome::badAnswer;

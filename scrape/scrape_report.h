@@ -23,11 +23,10 @@ struct ScrapeReport {
 // The scraping step: the pages of `stationHost` ("host" or "host:port") into
 // the store, and the title text and how it ended: a failure first, then a
 // page answered badly, then a playlist page that was not recognised. No fetch
-// goes on past `runDeadline`. The songs offered to the store are appended to
+// goes beyond `budget`. The songs offered to the store are appended to
 // `songs`, when given.
 ScrapeReport scrapeStation(PlaylistStore& store, const std::string& stationHost,
-                           SteadyClock::time_point runDeadline = kNoRunDeadline,
-                           PageSongs* songs = nullptr);
+                           const FetchBudget& budget = {}, PageSongs* songs = nullptr);
 
 // The title that `scrape` returns, or, when it throws, kDefaultTitle followed
 // by the failure's message (MessageFailure, a connection failure) or

@@ -15,9 +15,9 @@ std::string stationUrl(const std::string& stationHost, const char* path) {
 }
 
 // fetchPage, noting in `answers` (when given) a page that was not answered well.
-ByteBuffer fetchNoting(const std::string& url, StationAnswers* answers,
-                       SteadyClock::time_point runDeadline, std::string_view dropBefore = {}) {
-  FetchedPage page = fetchAnsweredPage(url, dropBefore, runDeadline);
+ByteBuffer fetchNoting(const std::string& url, StationAnswers* answers, const FetchBudget& budget,
+                       std::string_view dropBefore = {}) {
+  FetchedPage page = fetchAnsweredPage(url, dropBefore, budget);
   if (answers != nullptr && !page.goodAnswer) answers->badAnswer = true;
   return std::move(page.body);
 }
@@ -28,30 +28,30 @@ ByteBuffer fetchNoting(const std::string& url, StationAnswers* answers,
 // their pages are fetched without what precedes it; the start page is needed
 // whole, since without its markers the whole page is the title.
 std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationHost,
-                               SteadyClock::time_point runDeadline, StationAnswers* answers,
+                               const FetchBudget& budget, StationAnswers* answers,
                                PageSongs* songs) {
   const PlaylistPageReading reading =
-      readPlaylistPage(fetchNoting(stationUrl(stationHost, kPlaylistPagePath), answers, runDeadline,
+      readPlaylistPage(fetchNoting(stationUrl(stationHost, kPlaylistPagePath), answers, budget,
                                    kPlaylistPageFirstMarker)
                            .view(),
                        store, songs);
   if (answers != nullptr && !reading.recognised) answers->unrecognisedPage = true;
   // An announcement without a usable link leaves the show name as the title.
   if (reading.liveMixLink) {
-    return scrapeLiveMixPage(*reading.liveMixLink, store, runDeadline, answers, songs);
+    return scrapeLiveMixPage(*reading.liveMixLink, store, budget, answers, songs);
   }
-  return scrapeShowTitle(stationHost, runDeadline, answers);
+  return scrapeShowTitle(stationHost, budget, answers);
 }
 
-std::string scrapeShowTitle(const std::string& stationHost, SteadyClock::time_point runDeadline,
+std::string scrapeShowTitle(const std::string& stationHost, const FetchBudget& budget,
                             StationAnswers* answers) {
   return readShowTitle(
-      fetchNoting(stationUrl(stationHost, kStartPagePath), answers, runDeadline).view());
+      fetchNoting(stationUrl(stationHost, kStartPagePath), answers, budget).view());
 }
 
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
-                              SteadyClock::time_point runDeadline, StationAnswers* answers,
+                              const FetchBudget& budget, StationAnswers* answers,
                               PageSongs* songs) {
-  return readLiveMixPage(fetchNoting(url, answers, runDeadline, kLiveMixPageFirstMarker).view(),
-                         store, songs);
+  return readLiveMixPage(fetchNoting(url, answers, budget, kLiveMixPageFirstMarker).view(), store,
+                         songs);
 }

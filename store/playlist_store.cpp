@@ -172,6 +172,9 @@ SaveOutcome PlaylistStore::saveUnderLock(std::chrono::milliseconds lockWait) {
       batches.push_back(std::move(batch));
     }
   }
+  // Nothing of this run's and nothing pending that could be taken in: the
+  // file stays as it is.
+  if (batches.empty() && addedStart() == records_.size()) return SaveOutcome::unchanged;
   sortOldestFirst(batches);
   switch (replaceFileAt(place_, current.identity, contentsOver(current.bytes, batches))) {
     case ReplaceOutcome::replaced:

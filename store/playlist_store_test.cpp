@@ -19,6 +19,7 @@
 #include "platform/file_replace.h"
 #include "platform/side_file.h"
 #include "tests/support/failing_writes.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,7 +37,6 @@ std::vector<PlaylistEntry> numberedEntries(int first, int count) {
 const std::vector<std::string> kStoreAndLock = {"playlists", "playlists.lock"};
 // This user's pending file.
 const std::string kPendingName = userSideFileName("playlists", kPendingSuffix);
-constexpr std::chrono::milliseconds kShortWait{300};
 
 class PlaylistStoreTest : public ::testing::Test {
  protected:
@@ -321,15 +321,15 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
   {
     const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
     ASSERT_TRUE(heldElsewhere.held());
-    const auto start = std::chrono::steady_clock::now();
+    const ManualClock clock;
     {
       PlaylistStore store(dir.path());
       store.add("new", "x", "y");
-      EXPECT_EQ(store.save(false, kShortWait), SaveOutcome::pending);
+      EXPECT_EQ(store.save(), SaveOutcome::pending);
     }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, kShortWait);
-    EXPECT_LT(waited, kShortWait + std::chrono::seconds(5));
+    const auto waited = clock.elapsed();
+    EXPECT_GE(waited, kSaveLockWait);
+    EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
     EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
     ASSERT_EQ(listDirectory(dir.path()),
               (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}));
@@ -348,6 +348,7 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
 }
 
 TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
+  const ManualClock clock;
   const std::vector<PlaylistEntry> stored = numberedEntries(0, 2);
   writeFile(storePath(), recordsOf(stored));
   const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
@@ -364,7 +365,7 @@ TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
   for (const Case& c : cases) {
     PlaylistStore store(dir.path());
     for (const PlaylistEntry& entry : c.added) store.add(entry.time, entry.artist, entry.title);
-    EXPECT_EQ(store.save(false, kShortWait), SaveOutcome::pending) << c.name;
+    EXPECT_EQ(store.save(), SaveOutcome::pending) << c.name;
     EXPECT_EQ(listDirectory(dir.path()),
               (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}))
         << c.name;

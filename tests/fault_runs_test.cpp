@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/clock.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
@@ -342,10 +343,9 @@ TEST_F(FaultRunTest, SignalsAroundTheSaveLeaveEitherTheOldOrTheNewStore) {
 
   // A whole run, timed, to place the signals around its end.
   writeFile(storePath(), old);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = steadyNow();
   ProcessResult result = run({"station", station.host()});
-  const double runSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double runSeconds = std::chrono::duration<double>(steadyNow() - start).count();
   ASSERT_EQ(result.exitCode, 0);
   ASSERT_EQ(storeBytes(), saved);
 

@@ -12,12 +12,12 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "history/history_database.h"
 #include "history/history_recording.h"
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
@@ -28,8 +28,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
 const std::string kStationPages = kFixtures + "/station";
@@ -46,11 +44,11 @@ std::size_t lineCount(const std::string& text) {
 // after `seconds`.
 template <typename Server>
 bool waitForRequests(const Server& server, std::size_t count, double seconds) {
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+  const SteadyClock::time_point deadline =
+      steadyNow() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   while (server.requests().size() < count) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (steadyNow() >= deadline) return false;
+    sleepUntil(steadyNow() + std::chrono::milliseconds(10));
   }
   return true;
 }
@@ -79,10 +77,10 @@ class FollowTest : public ::testing::Test {
 
   // Sends `signal` and gives how the process ended and how long that took.
   std::pair<ProcessResult, std::chrono::milliseconds> stopBy(SpawnedProcess& process, int signal) {
-    const Clock::time_point sent = Clock::now();
+    const SteadyClock::time_point sent = steadyNow();
     process.sendSignal(signal);
     ProcessResult result = process.wait(kReadSeconds);
-    return {result, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent)};
+    return {result, std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow() - sent)};
   }
 
   std::string storeBytes() const { return readFile(dir.file(kStoreFileName)); }
@@ -160,7 +158,7 @@ TEST_F(FollowTest, PrintsAFailureOnceBacksOffAndPrintsTheRecovery) {
   ASSERT_EQ(process->readLines(lineCount(songs), kReadSeconds), songs);
 
   // A live mix whose page cannot be read: every poll fails after two requests.
-  const Clock::time_point faultSet = Clock::now();
+  const SteadyClock::time_point faultSet = steadyNow();
   station.setPageDirectories({kFixtures + "/broken-mix", kFixtures + "/livemix", kStationPages});
   const std::size_t before = station.requests().size();
   const std::string failed = runOnce();
@@ -169,7 +167,7 @@ TEST_F(FollowTest, PrintsAFailureOnceBacksOffAndPrintsTheRecovery) {
   // Four failed polls at the interval would take 0.8 s from the fault on;
   // backing off (0.4, 0.8 and 1.6 s) about 3 s.
   ASSERT_TRUE(waitForRequests(station, before + 2 + 8, kReadSeconds));
-  EXPECT_GE(Clock::now() - faultSet, std::chrono::milliseconds(2000));
+  EXPECT_GE(steadyNow() - faultSet, std::chrono::milliseconds(2000));
   EXPECT_EQ(process->output(), songs + failed);
 
   station.setPageDirectories({kStationPages});
@@ -324,15 +322,15 @@ TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
   SpawnedProcess process(
       program, {"follow", "station", station.host(), "notitle", "showitems", "-1"}, options);
   // The pipe is full: the rest of the block waits for room that never comes.
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-  while (process.unread() < 4096 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const SteadyClock::time_point deadline = steadyNow() + std::chrono::seconds(15);
+  while (process.unread() < 4096 && steadyNow() < deadline) {
+    sleepUntil(steadyNow() + std::chrono::milliseconds(10));
   }
   ASSERT_EQ(process.unread(), 4096);
-  const Clock::time_point sent = Clock::now();
+  const SteadyClock::time_point sent = steadyNow();
   process.sendSignal(SIGTERM);
   const ProcessResult result = process.waitWithoutReading(kReadSeconds);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow() - sent);
   EXPECT_EQ(result.signal, SIGTERM);
   EXPECT_LT(took.count(), kStopBound.count());
   EXPECT_NE(storeBytes(), recordsOf(history)) << "the poll's songs were not saved";

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/side_file.h"
@@ -94,10 +95,9 @@ TEST_F(StoreRunsTest, InPlaceSaveKilledAtAnyMomentKeepsEveryOldRecord) {
   ASSERT_EQ(::link(storePath().c_str(), elsewhere.file("second-name").c_str()), 0);
 
   // An undisturbed run tells how long the kills must spread over.
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = steadyNow();
   ASSERT_EQ(run({"station", station.host()}).exitCode, 0);
-  const double runSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double runSeconds = std::chrono::duration<double>(steadyNow() - start).count();
   std::mt19937 random(20261222);
   std::uniform_real_distribution<double> moment(0.0, 1.5 * runSeconds);
   for (int attempt = 0; attempt < 40; ++attempt) {
@@ -242,9 +242,9 @@ TEST_F(StoreRunsTest, SymlinkSwappedDuringTheRunRedirectsNothing) {
   std::thread running([&] {
     result = run({"station", "127.0.0.1:" + std::to_string(station.port())});
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (station.requests().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto deadline = steadyNow() + std::chrono::seconds(10);
+  while (station.requests().size() < 2 && steadyNow() < deadline) {
+    sleepUntil(steadyNow() + std::chrono::milliseconds(5));
   }
   ASSERT_EQ(::rename(history.c_str(), shared.file("moved").c_str()), 0);
   ASSERT_EQ(::symlink(victim.c_str(), history.c_str()), 0);
@@ -273,7 +273,7 @@ TEST_F(StoreRunsTest, LeftoversOfDeadRunsAreTakenInAndRemoved) {
   for (const auto& f : files) {
     writeFile(dir.file(f.name), f.bytes);
     if (f.old) {
-      const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      const timespec times[2] = {{0, UTIME_OMIT}, {wallClockSeconds() - 3600, 0}};
       ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(f.name).c_str(), times, 0), 0);
     }
   }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
@@ -225,9 +226,9 @@ TEST_F(StoreSafetyTest, TwoOverlappingRunsBothKeepTheirSongs) {
 
   ProcessResult first;
   std::thread firstRun([&] { first = run({"station", station.host()}); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (mixServer.requests().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto deadline = steadyNow() + std::chrono::seconds(10);
+  while (mixServer.requests().empty() && steadyNow() < deadline) {
+    sleepUntil(steadyNow() + std::chrono::milliseconds(5));
   }
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
   const ProcessResult second = run({"station", station.host()});

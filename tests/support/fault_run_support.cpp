@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "history/history_recording.h"
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/side_file.h"
 #include "store/pending_songs.h"
@@ -90,9 +91,9 @@ MeasuredRun runMeasured(const std::string& program, const std::vector<std::strin
   }
   ::unlink(reportPath.c_str());
   MeasuredRun run;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = steadyNow();
   run.result = runProcess(program, arguments, options);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = std::chrono::duration<double>(steadyNow() - start).count();
   // The figure is the report's last line; a line about the exit status may precede it.
   std::istringstream lines(readFile(reportPath));
   for (std::string line; std::getline(lines, line);) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,8 +35,7 @@ std::vector<std::string> wrapperWords() {
 using TimePoint = std::chrono::steady_clock::time_point;
 
 TimePoint deadlineAfter(double seconds) {
-  return std::chrono::steady_clock::now() +
-         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+  return steadyNow() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
 }
 
 void takeStatus(int status, ProcessResult& result) {
@@ -50,14 +50,14 @@ void reapChild(pid_t child, TimePoint deadline, ProcessResult& result) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0 && errno != EINTR) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (steadyNow() >= deadline) {
       result.timedOut = true;
       ::kill(child, SIGKILL);
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
       break;
     }
-    ::usleep(5000);
+    sleepUntil(steadyNow() + std::chrono::milliseconds(5));
   }
   takeStatus(status, result);
 }
@@ -138,8 +138,7 @@ SpawnedProcess::~SpawnedProcess() {
 
 bool SpawnedProcess::readSome(std::chrono::steady_clock::time_point deadline) {
   while (reader_ >= 0) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steadyNow());
     if (left.count() <= 0) return false;
     struct pollfd waitFor = {reader_, POLLIN, 0};
     const int ready = ::poll(&waitFor, 1, static_cast<int>(left.count()));

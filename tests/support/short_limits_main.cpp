@@ -6,16 +6,15 @@
 
 #include "app/follow.h"
 #include "app/program.h"
-#include "app/store_location.h"
 #include "http/http_client.h"
 
 int main(int argc, char** argv) {
   using std::chrono::milliseconds;
-  setFetchTimeLimitsForTesting(
-      {milliseconds(VANTIRO_SHORT_CONNECT_MS), milliseconds(VANTIRO_SHORT_IDLE_MS),
-       milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)});
-  setFollowTimingForTesting({milliseconds(VANTIRO_SHORT_FOLLOW_INTERVAL_MS),
-                             milliseconds(VANTIRO_SHORT_FOLLOW_LONGEST_MS)});
-  setSaveLockWaitForTesting(milliseconds(VANTIRO_SHORT_SAVE_LOCK_MS));
-  return runProgram(argc, argv);
+  ProgramLimits limits;
+  limits.fetch = {milliseconds(VANTIRO_SHORT_CONNECT_MS), milliseconds(VANTIRO_SHORT_IDLE_MS),
+                  milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)};
+  limits.follow = {milliseconds(VANTIRO_SHORT_FOLLOW_INTERVAL_MS),
+                   milliseconds(VANTIRO_SHORT_FOLLOW_LONGEST_MS)};
+  limits.saveLockWait = milliseconds(VANTIRO_SHORT_SAVE_LOCK_MS);
+  return runProgram(argc, argv, limits);
 }
