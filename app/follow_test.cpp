@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -54,41 +58,62 @@ const PollView kFailed = {kFirstSong, "Vantiro Radio <Connection Failed>",
 const PollView kOtherFailure = {kFirstSong, "Vantiro Radio <Connection Failed>",
                                 ScrapeOutcome::programException};
 const PollView kEmpty = {std::nullopt, "Morning Show", ScrapeOutcome::ok};
+const PollView kEveningShow = {kSecondSong, "Evening Show", ScrapeOutcome::ok};
 
 // What followStation did with a script of polls on a clock of its own: each
-// poll takes `pollTime`, each sleep jumps the clock to its end, and the
-// script's end stops the process.
+// poll takes `pollTime`, each wait jumps the clock to its end, and the
+// script's end stops the process. During the wait after each poll the output
+// takes the bytes `room` lists for it (a poll past the list: as many as come);
+// the reader leaves halfway through the wait after poll `outputGoneAfter`.
 struct Schedule {
+  std::string output;                // every byte written
   std::vector<std::string> printed;  // the titles of the printed blocks
   std::vector<milliseconds> starts;  // when each poll began
+  milliseconds ended{0};             // when followStation returned
   FollowEnd end;
 };
 
-Schedule follow(const std::vector<PollView>& views, milliseconds pollTime,
-                std::size_t stopDuringPoll = SIZE_MAX, std::size_t outputGoneAt = SIZE_MAX) {
+Schedule follow(const std::vector<PollView>& views, milliseconds pollTime = milliseconds(0),
+                std::size_t stopDuringPoll = SIZE_MAX, const std::vector<std::size_t>& room = {},
+                std::size_t outputGoneAfter = SIZE_MAX) {
   Schedule schedule;
   const SteadyClock::time_point origin;
   SteadyClock::time_point now = origin;
   std::size_t polls = 0;
+  std::size_t roomLeft = 0;
   const auto poll = [&] {
     schedule.starts.push_back(std::chrono::duration_cast<milliseconds>(now - origin));
     now += pollTime;
     const PollView& view = views[polls++];
+    roomLeft = polls <= room.size() ? room[polls - 1] : SIZE_MAX;
     return PollResult{view, view.title + "\n"};
   };
-  const auto deliver = [&](const std::optional<std::string>& block) {
-    if (block) schedule.printed.push_back(block->substr(0, block->size() - 1));
-    return polls != outputGoneAt + 1;
-  };
   const auto stopRequested = [&] { return polls == stopDuringPoll + 1; };
+  const auto wait = [&](SteadyClock::time_point deadline, bool wantRoom) {
+    if (polls == outputGoneAfter + 1) {
+      now += (deadline - now) / 2;
+      return FollowWake::outputGone;
+    }
+    if (wantRoom && roomLeft > 0) return FollowWake::room;
+    now = std::max(now, deadline);
+    return polls < views.size() ? FollowWake::deadline : FollowWake::stop;
+  };
+  const auto writeNow = [&](std::string_view bytes) -> std::optional<std::size_t> {
+    const std::size_t taken = std::min(bytes.size(), roomLeft);
+    schedule.output.append(bytes.substr(0, taken));
+    roomLeft -= taken;
+    return taken;
+  };
   Clock clock = systemClock();
   clock.now = [&] { return now; };
-  clock.sleepUntil = [&](SteadyClock::time_point deadline) {
-    now = std::max(now, deadline);
-    return polls < views.size();
-  };
   const ScopedClock testClock(clock);
-  schedule.end = followStation(poll, deliver, stopRequested, kShortTiming, [] { return 0.5; });
+  schedule.end =
+      followStation(poll, {writeNow, wait}, stopRequested, kShortTiming, [] { return 0.5; });
+  schedule.ended = std::chrono::duration_cast<milliseconds>(now - origin);
+  std::size_t at = 0;
+  for (std::size_t end; (end = schedule.output.find('\n', at)) != std::string::npos; at = end + 1) {
+    schedule.printed.push_back(schedule.output.substr(at, end - at));
+  }
   return schedule;
 }
 
@@ -111,9 +136,42 @@ TEST(FollowStation, PrintsTheFirstPollAndEveryChangeOnce) {
        {"Morning Show", "Noon Show", "Morning Show"}},
   };
   for (const Case& c : cases) {
-    const Schedule schedule = follow(c.views, milliseconds(0));
+    const Schedule schedule = follow(c.views);
     EXPECT_EQ(schedule.printed, c.printed) << c.name;
     EXPECT_EQ(schedule.end, FollowEnd::stopped) << c.name;
+  }
+}
+
+// A reader that takes nothing for a while: the polls keep their times, a
+// block begun is finished, and of those behind it only the newest is printed.
+TEST(FollowStation, WhileTheReaderLagsOnlyTheNewestBlockWaitsAndNoneIsTorn) {
+  struct Case {
+    const char* name;
+    std::vector<PollView> views;
+    std::vector<std::size_t> room;
+    std::string output;
+  } cases[] = {
+      {"a block begun is finished, the newest follows",
+       {kShow, kNextSong, kNextShow, kEveningShow, kEveningShow},
+       {5, 0, 0},
+       "Morning Show\nEvening Show\n"},
+      {"nothing taken after a first piece", {kShow, kNextShow, kNextSong}, {5, 0, 0}, "Morni"},
+      {"back to the view begun: the block behind is dropped",
+       {kShow, kNextShow, kShow, kShow},
+       {SIZE_MAX, 0, 0},
+       "Morning Show\n"},
+      {"room for exactly one block",
+       {kShow, kNextShow, kNextSong},
+       {13, 0},
+       "Morning Show\nMorning Show\n"},
+  };
+  for (const Case& c : cases) {
+    const Schedule schedule = follow(c.views, milliseconds(50), SIZE_MAX, c.room);
+    EXPECT_EQ(schedule.output, c.output) << c.name;
+    EXPECT_EQ(schedule.end, FollowEnd::stopped) << c.name;
+    std::vector<milliseconds> starts;
+    for (std::size_t i = 0; i < c.views.size(); ++i) starts.push_back(milliseconds(200 * i));
+    EXPECT_EQ(schedule.starts, starts) << c.name;
   }
 }
 
@@ -133,10 +191,12 @@ TEST(FollowStation, AStopDuringAPollPrintsNothingMore) {
   EXPECT_EQ(schedule.starts.size(), 2u);
 }
 
-TEST(FollowStation, EndsWhenTheOutputIsGoneAlsoWithoutAChange) {
-  const Schedule schedule = follow({kShow, kShow, kShow, kShow}, milliseconds(10), SIZE_MAX, 1);
+TEST(FollowStation, EndsAsTheOutputGoesDuringAWaitAlsoWithoutAChange) {
+  const Schedule schedule = follow({kShow, kShow, kShow, kShow}, milliseconds(10), SIZE_MAX, {}, 1);
   EXPECT_EQ(schedule.end, FollowEnd::outputGone);
   EXPECT_EQ(schedule.starts.size(), 2u);
+  // Halfway through the wait that began at 210 ms, not at its end at 400 ms.
+  EXPECT_EQ(schedule.ended, milliseconds(305));
 }
 
 }  // namespace

@@ -34,14 +34,23 @@ int printHistory(const std::string& directory, const RunSettings& settings,
   if (!entryExists(path)) return 0;
   const HistoryFilter filter = filterOfSettings(settings);
   HistoryDatabase database(path, HistoryDatabase::Access::read, kHistoryWait);
+  // A history that cannot be read says why, in one line.
+  const auto failed = [&] {
+    std::cerr << "VantiroPlaylist: the history " << path << " "
+              << historyFaultText(database.fault() == HistoryFault::none ? HistoryFault::unreadable
+                                                                         : database.fault())
+              << '\n'
+              << std::flush;
+    return 1;
+  };
   if (settings.history.top) {
     const std::optional<std::vector<SongCount>> counts = database.songCounts(filter);
-    if (!counts) return 1;
+    if (!counts) return failed();
     if (!counts->empty()) format.songCounts(std::cout, settings.output, *counts);
     return 0;
   }
   const std::optional<std::vector<HistoryItem>> items = database.items(filter);
-  if (!items) return 1;
+  if (!items) return failed();
   if (!items->empty()) format.history(std::cout, settings.output, *items);
   return 0;
 }

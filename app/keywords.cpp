@@ -193,6 +193,8 @@ const Keyword kKeywords[] = {
        s.stationHost = value;
        return true;
      }},
+    {"quiet", nullptr, nullptr, "print nothing when the run found no new song", nullptr, nullptr,
+     kAnywhere, kGoesOn, [](RunSettings& s, const char*) { return s.quiet = true, true; }},
     {"nohistory", nullptr, nullptr, "record nothing in the history this run", nullptr, nullptr,
      kAnywhere, kGoesOn, [](RunSettings& s, const char*) { return s.recordHistory = false, true; }},
     // One process that follows the station has no history to print.

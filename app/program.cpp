@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kHistoryFailedLine =
-    "VantiroPlaylist: the history could not be written; its songs wait for the next run\n";
-
 // The exit status of a one-shot run: the output is the same whatever
 // happened; only the status tells a script that the station failed, under
 // `strict`, or that a save ran out of memory.
@@ -28,11 +25,9 @@ int statusOfRun(const StationRun& run, const RunSettings& settings) {
       (run.saved == SaveOutcome::failed && settings.strict)) {
     status = 1;
   }
-  // Only under `strict` does a history that cannot be written show.
-  if (!run.historyRecorded && settings.strict) {
-    std::cerr << kHistoryFailedLine << std::flush;
-    status = 1;
-  }
+  // A history that cannot be written has said so on standard error; only
+  // under `strict` does it change the status.
+  if (!run.historyRecorded && settings.strict) status = 1;
   return status;
 }
 
@@ -69,7 +64,9 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
   // Each poll loads and saves a store of its own, as a run does.
   if (settings.follow) return runFollow(settings, location, format, limits.fetch, limits.follow);
   ranStation = true;
-  return statusOfRun(runStation(store, settings, location, format, std::cout, budget), settings);
+  RunNotices notices(std::cerr);
+  return statusOfRun(runStation(store, settings, location, format, std::cout, budget, notices),
+                     settings);
 }
 
 }  // namespace
@@ -91,8 +88,11 @@ int runProgram(int argc, char** argv, const ProgramLimits& limits) {
       // songs found before it are saved already.
       status = 1;
     }
-    if (!ranStation && saveAtEndOfRun(store, location, false) == SaveOutcome::outOfMemory)
+    RunNotices notices(std::cerr);
+    if (!ranStation &&
+        saveAtEndOfRun(store, location, false, notices) == SaveOutcome::outOfMemory) {
       status = 1;
+    }
   } catch (...) {
     status = 1;
   }

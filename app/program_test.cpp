@@ -114,8 +114,8 @@ TEST_F(ProgramTest, HelpIsTheUsageTextAndTheFurtherKeywordsAndVersionIsOneLine) 
     }
     EXPECT_EQ(named,
               std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width", "strict",
-                                        "station", "nohistory", "history", "since", "find", "top",
-                                        "follow", "every", "--help", "--version"}))
+                                        "station", "quiet", "nohistory", "history", "since", "find",
+                                        "top", "follow", "every", "--help", "--version"}))
         << arguments[0];
   }
   for (const auto& arguments : std::vector<std::vector<std::string>>{

@@ -25,6 +25,8 @@ struct RunSettings {
   bool strict = false;
   // Whether a run records its songs in the history.
   bool recordHistory = true;
+  // A run that found no new song prints nothing (`quiet`); it still records.
+  bool quiet = false;
   HistoryRequest history;
   // The station's web host, optionally with ":port", for this run; empty: the
   // host the program was built for.

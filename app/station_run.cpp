@@ -12,7 +12,7 @@ std::string stationHostOf(const RunSettings& settings) {
 
 StationRun runStation(PlaylistStore& store, const RunSettings& settings,
                       const StoreLocation& location, const OutputFormat& format, std::ostream& out,
-                      const FetchBudget& budget) {
+                      const FetchBudget& budget, RunNotices& notices) {
   StationRun run;
   PageSongs songs;
   // A failure's title is no show: only a run that ended well names one.
@@ -21,15 +21,17 @@ StationRun runStation(PlaylistStore& store, const RunSettings& settings,
   try {
     run.report = scrapeStation(store, stationHostOf(settings), budget,
                                settings.recordHistory ? &songs : nullptr);
-    format.report(out, settings.output, run.report, store);
+    if (!settings.quiet || store.changed()) format.report(out, settings.output, run.report, store);
     if (run.report.outcome == ScrapeOutcome::ok) show = run.report.title;
   } catch (...) {
     failure = std::current_exception();
   }
-  run.saved = saveAtEndOfRun(store, location, true);
+  run.saved = saveAtEndOfRun(store, location, true, notices);
   // The history beside the store is written once the save has made the
   // store's directory where it had to.
-  if (settings.recordHistory) run.historyRecorded = recordRunInHistory(location, songs, show);
+  if (settings.recordHistory) {
+    run.historyRecorded = recordRunInHistory(location, songs, show, settings.strict, notices);
+  }
   if (failure) std::rethrow_exception(failure);
   return run;
 }

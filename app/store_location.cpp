@@ -16,9 +16,10 @@ namespace {
 // The directory under the user's state directory that holds the store where
 // none can be kept beside the executable.
 constexpr const char* kStateSubdirectory = "VantiroPlaylist";
-constexpr const char* kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
-constexpr const char* kLockRefusedText = "VantiroPlaylist: not using the lock file ";
-constexpr const char* kLockRefusedReason =
+const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
+const std::string kSavedAgainText = "VantiroPlaylist: the new songs are saved again in ";
+const std::string kLockRefusedText = "VantiroPlaylist: not using the lock file ";
+const std::string kLockRefusedReason =
     ", a link or a file of a user who may not write the store; this user's runs lock a lock "
     "file of their own beside it\n";
 
@@ -27,9 +28,6 @@ constexpr bool kAlwaysStateDirectory = true;
 #else
 constexpr bool kAlwaysStateDirectory = false;
 #endif
-
-// A lock file that is not trusted is told once in a process, not at every poll.
-bool lockRefusalTold = false;
 
 }  // namespace
 
@@ -53,20 +51,54 @@ StoreLocation storeLocation() {
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location,
-                           bool takeInPending) {
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location, bool takeInPending,
+                           RunNotices& notices) {
   const SaveOutcome saved = store.save(takeInPending, location.saveLockWait);
-  if (!store.refusedLockFile().empty() && !lockRefusalTold) {
-    std::cerr << kLockRefusedText << store.refusedLockFile() << kLockRefusedReason << std::flush;
-    lockRefusalTold = true;
+  if (!store.refusedLockFile().empty()) {
+    notices.failed(RunNotices::Topic::lock, store.refusedLockFile(),
+                   kLockRefusedText + store.refusedLockFile() + kLockRefusedReason);
   }
   if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
-    std::cerr << kSaveFailedText << store.savedPath() << '\n' << std::flush;
+    notices.failed(RunNotices::Topic::store, store.savedPath(),
+                   kSaveFailedText + store.savedPath() + '\n');
+  } else if (saved == SaveOutcome::saved) {
+    notices.recovered(RunNotices::Topic::store, kSavedAgainText + store.savedPath() + '\n');
   }
   return saved;
 }
 
+std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string& path) {
+  std::string line = "VantiroPlaylist: the history " + path + " " + historyFaultText(outcome.fault);
+  if (outcome.kind == HistoryOutcome::Kind::lost) {
+    return line + " and no pending file could be written; " + std::to_string(outcome.plays) +
+           " songs were lost\n";
+  }
+  line += "; its " + std::to_string(outcome.plays) + " songs wait for the next run";
+  if (outcome.dropped > 0) {
+    line += " (the oldest " + std::to_string(outcome.dropped) + " pending ones were dropped)";
+  }
+  return line + "\n";
+}
+
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
-                        const std::optional<std::string>& show) {
-  return recordHistory(location.directory.string(), playsOfRun(songs, show, wallClockSeconds()));
+                        const std::optional<std::string>& show, bool strict, RunNotices& notices) {
+  const std::string directory = location.directory.string();
+  const std::string path = historyDatabasePath(directory);
+  const HistoryOutcome outcome =
+      recordHistory(directory, playsOfRun(songs, show, wallClockSeconds()));
+  if (outcome) {
+    notices.recovered(RunNotices::Topic::history,
+                      "VantiroPlaylist: the history " + path + " is written again\n");
+    return true;
+  }
+  // Another run holding the database is no fault: its songs wait, silently.
+  if (strict || outcome.fault != HistoryFault::locked || outcome.dropped > 0 ||
+      outcome.kind == HistoryOutcome::Kind::lost) {
+    // The count of waiting songs changes from run to run; the fault and
+    // whether they were lost make the reason.
+    const std::string reason = std::string(historyFaultText(outcome.fault)) +
+                               (outcome.kind == HistoryOutcome::Kind::lost ? " lost" : "");
+    notices.failed(RunNotices::Topic::history, reason, historyOutcomeLine(outcome, path));
+  }
+  return false;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/run_notices.h"
+#include "history/history_recording.h"
 #include "scrape/page_song.h"
 #include "store/playlist_store.h"
 
@@ -26,12 +28,19 @@ StoreLocation storeLocation();
 
 // Saves `store`, which lies at `location`, as a run ends, with the songs that
 // earlier runs left pending when `takeInPending`; a save that failed is told
-// on standard error in one line, and so, once in a process, is a lock file
-// that was not trusted.
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location, bool takeInPending);
+// through `notices` in one line, and the first save after it in another. A
+// lock file that was not trusted is told there too, once for each such file.
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location, bool takeInPending,
+                           RunNotices& notices);
 
 // Records the songs a run read, with its show or mix heading when it has one,
 // in the history beside the store at `location`, as seen now. False when the
-// history could not be written; its songs then wait for the next run.
+// history could not be written: its songs then wait for the next run, or
+// were lost, and one line through `notices` says which and why, except for a
+// history merely held by another run, which is said only when `strict`. The
+// first run written after such a line says so in another.
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
-                        const std::optional<std::string>& show);
+                        const std::optional<std::string>& show, bool strict, RunNotices& notices);
+
+// That line, ending with a line end, for the history at `path`.
+std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string& path);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/state_directory.h"
 
 namespace {
@@ -50,6 +51,35 @@ const char* const kMigrations[] = {
     "  from_start INTEGER NOT NULL,"
     "  to_start INTEGER NOT NULL,"
     "  UNIQUE(from_start, to_start));",
+    // Version 2: the stretches watched in place of the gaps (converted by
+    // migrateGaps), a tally per folded song text, and U+0130 folded as "i"
+    // as the recording folds it, in the songs and in their index.
+    "CREATE TABLE covered("
+    "  id INTEGER PRIMARY KEY,"
+    "  from_start INTEGER NOT NULL,"
+    "  to_start INTEGER NOT NULL,"
+    "  CHECK(from_start <= to_start));"
+    "CREATE INDEX covered_from ON covered(from_start);"
+    "CREATE INDEX covered_to ON covered(to_start);"
+    "INSERT INTO song_search(song_search, rowid, search)"
+    "  SELECT 'delete', id, search FROM songs WHERE instr(search, char(304)) > 0;"
+    "INSERT INTO song_search(rowid, search)"
+    "  SELECT id, replace(search, char(304), 'i') FROM songs WHERE instr(search, char(304)) > 0;"
+    "UPDATE songs SET search = replace(search, char(304), 'i') WHERE instr(search, char(304)) > 0;"
+    "CREATE INDEX songs_by_search ON songs(search);"
+    "CREATE TABLE song_tallies("
+    "  search TEXT PRIMARY KEY,"
+    "  plays INTEGER NOT NULL,"
+    "  last_placed INTEGER NOT NULL,"
+    "  last_start INTEGER,"
+    "  last_song INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX song_tallies_order ON song_tallies(plays DESC, last_placed DESC);"
+    "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song)"
+    "  SELECT s.search, count(*), max(p.placed), max(p.start), 0"
+    "  FROM plays p JOIN songs s ON s.id = p.song GROUP BY s.search;"
+    "UPDATE song_tallies SET last_song = ("
+    "  SELECT p.song FROM plays p JOIN songs s ON s.id = p.song"
+    "  WHERE s.search = song_tallies.search ORDER BY p.placed DESC, p.id DESC LIMIT 1);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");
@@ -59,10 +89,46 @@ enum Slot {
   kInsertSong,
   kInsertSearch,
   kInsertPlay,
-  kNewestStart,
-  kInsertGap,
-  kGapsAmong,
+  kTallyPlay,
+  kCoveredMeeting,
+  kDeleteCovered,
+  kInsertCovered,
+  kNewestStartBy,
+  kOldestStartFrom,
+  kLatestSpelling,
 };
+
+// How much of the WAL stays on disk between runs: enough for a run's pages,
+// so that a run on a nearly full disk finds its room already taken.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 1048576";
+
+HistoryFault faultOf(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return HistoryFault::locked;
+    case SQLITE_READONLY:
+      return HistoryFault::readOnly;
+    case SQLITE_NOTADB:
+      return HistoryFault::notDatabase;
+    case SQLITE_CORRUPT:
+      return HistoryFault::corrupt;
+    case SQLITE_FULL:
+      return HistoryFault::full;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return HistoryFault::unreadable;
+    case SQLITE_IOERR:
+      // A write cut short by the file-size limit is an I/O error, not a full disk.
+      return code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC ||
+                     code == SQLITE_IOERR_TRUNCATE || code == SQLITE_IOERR_SHMSIZE
+                 ? HistoryFault::full
+                 : HistoryFault::unreadable;
+    default:
+      return HistoryFault::failed;
+  }
+}
 
 // SQLite's WAL beside the database: its name and this suffix.
 constexpr const char* kWalSuffix = "-wal";
@@ -213,38 +279,107 @@ bool operator==(const HistoryPlay& a, const HistoryPlay& b) {
          a.title == b.title && a.show == b.show && a.firstSeen == b.firstSeen && a.page == b.page;
 }
 
+const char* historyFaultText(HistoryFault fault) {
+  switch (fault) {
+    case HistoryFault::none:
+      return "is fine";
+    case HistoryFault::locked:
+      return "is held by another run";
+    case HistoryFault::readOnly:
+      return "is read-only";
+    case HistoryFault::unreadable:
+      return "cannot be opened or read";
+    case HistoryFault::notDatabase:
+      return "is not an SQLite database";
+    case HistoryFault::corrupt:
+      return "is corrupt";
+    case HistoryFault::newer:
+      return "is from a newer version of the program";
+    case HistoryFault::foreign:
+      return "belongs to another program";
+    case HistoryFault::full:
+      return "could not be written: its disk is full or a file-size limit was reached";
+    case HistoryFault::failed:
+      break;
+  }
+  return "could not be written";
+}
+
 HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
-                                 std::chrono::milliseconds wait) {
+                                 std::chrono::milliseconds wait)
+    : busyWait_(wait) {
+  const PathStatus status = pathStatus(path);
+  if (status.exists && !status.regular) {
+    fail(HistoryFault::unreadable);
+    return;
+  }
+  if (access == Access::read && !status.exists) {
+    fail(HistoryFault::unreadable);
+    return;
+  }
+  // A file without its owner's write bit is read-only for everyone, root too.
+  if (access == Access::write && status.exists && !status.ownerMayWrite) {
+    {
+      fail(HistoryFault::readOnly);
+      return;
+    }
+  }
   // Reading a file this process may not write would leave a WAL and its
   // index beside it, as read-only as the file, and no run could write the
   // history once the file is writable again. With no WAL beside it, the file
-  // holds every play, and is read as it lies.
-  const bool asItLies =
-      access == Access::read && !writableByThisProcess(path) && !entryExists(path + kWalSuffix);
-  const int flags = (access == Access::write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                             : SQLITE_OPEN_READONLY) |
-                    (asItLies ? SQLITE_OPEN_URI : 0);
-  const std::string name = asItLies ? asItLiesUri(path) : path;
-  if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    fail();
-    return;
+  // holds every play, and is read as it lies. Writing looks at the file the
+  // same way first: nothing is written before its version is known.
+  const bool hasWal = entryExists(path + kWalSuffix);
+  const bool asItLies = !hasWal && (access == Access::write || !writableByThisProcess(path));
+  if (status.exists && (status.size > 0 || access == Access::read)) {
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (asItLies ? SQLITE_OPEN_URI : 0);
+    const std::string name = asItLies ? asItLiesUri(path) : path;
+    if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      fail();
+      return;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_handler(db_, waitWhileBusy, &busyWait_);
+    const std::optional<int> version = ownVersion();
+    if (!version) return;
+    version_ = *version;
+    if (access == Access::read) return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    {
+      fail();
+      return;
+    }
   }
   // A file this process may not write is left before anything reads it:
   // reading it would leave its WAL index behind, as read-only as the file.
-  if (access == Access::write && sqlite3_db_readonly(db_, "main") != 0) {
-    fail();
+  if (sqlite3_db_readonly(db_, "main") != 0) {
+    fail(HistoryFault::readOnly);
     return;
   }
   sqlite3_extended_result_codes(db_, 1);
-  busyWait_ = wait;
   sqlite3_busy_handler(db_, waitWhileBusy, &busyWait_);
-  if (!execute("PRAGMA foreign_keys = ON")) return;
-  if (access == Access::write && !execute("PRAGMA journal_mode = WAL")) return;
+  // The WAL and its index stay when the connection closes, so that the next
+  // run can write the database in a directory where no file can be made.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  if (!execute("PRAGMA foreign_keys = ON") || !execute(kJournalSizeLimit)) return;
+  execute("PRAGMA journal_mode = WAL");
 }
 
 HistoryDatabase::~HistoryDatabase() { fail(); }
 
 void HistoryDatabase::fail() {
+  fail(db_ ? faultOf(sqlite3_extended_errcode(db_)) : HistoryFault::failed);
+}
+
+void HistoryDatabase::fail(HistoryFault fault) {
+  if (db_ && fault_ == HistoryFault::none) fault_ = fault;
+  if (!db_ && fault_ == HistoryFault::none && fault != HistoryFault::none) fault_ = fault;
   for (sqlite3_stmt*& statement : statements_) {
     sqlite3_finalize(statement);
     statement = nullptr;
@@ -276,37 +411,119 @@ sqlite3_stmt* HistoryDatabase::statement(int slot, const char* sql) {
   return prepared;
 }
 
+std::optional<int> HistoryDatabase::ownVersion() {
+  if (!db_) return std::nullopt;
+  Prepared header(db_,
+                  "SELECT (SELECT application_id FROM pragma_application_id),"
+                  "  (SELECT user_version FROM pragma_user_version),"
+                  "  (SELECT count(*) FROM sqlite_master)");
+  if (!header.get() || sqlite3_step(header.get()) != SQLITE_ROW) {
+    fail();
+    return std::nullopt;
+  }
+  const std::int64_t application = sqlite3_column_int64(header.get(), 0);
+  const int version = sqlite3_column_int(header.get(), 1);
+  const std::int64_t objects = sqlite3_column_int64(header.get(), 2);
+  // Version 1 files hold no application_id; every later one holds ours. An
+  // empty database with neither is as good as a new file.
+  if (application != 0 && application != kHistoryApplicationId) {
+    fail(HistoryFault::foreign);
+    return std::nullopt;
+  }
+  if (version > kHistorySchemaVersion || version < 0) {
+    fail(HistoryFault::newer);
+    return std::nullopt;
+  }
+  if ((version == 0 && objects > 0) || (version >= 2 && application != kHistoryApplicationId)) {
+    fail(HistoryFault::foreign);
+    return std::nullopt;
+  }
+  return version;
+}
+
 bool HistoryDatabase::migrate() {
-  Prepared version(db_, "PRAGMA user_version");
-  if (!version.get() || sqlite3_step(version.get()) != SQLITE_ROW) {
-    fail();
-    return false;
-  }
-  const int current = sqlite3_column_int(version.get(), 0);
-  // A file from a newer program is left to that program.
-  if (current > kHistorySchemaVersion || current < 0) {
-    fail();
-    return false;
-  }
-  for (int next = current; next < kHistorySchemaVersion; ++next) {
+  const std::optional<int> current = ownVersion();
+  if (!current) return false;
+  for (int next = *current; next < kHistorySchemaVersion; ++next) {
     if (!execute(kMigrations[next])) return false;
+    if (next == 1 && (!migrateGaps() || !execute("DROP TABLE gaps"))) return false;
   }
-  if (current == kHistorySchemaVersion) return true;
-  // The version is a constant of the program, not outside input.
-  const std::string setVersion = "PRAGMA user_version = " + std::to_string(kHistorySchemaVersion);
-  return execute(setVersion.c_str());
+  version_ = kHistorySchemaVersion;
+  if (*current == kHistorySchemaVersion) return true;
+  // Both are constants of the program, not outside input.
+  const std::string stamp = "PRAGMA user_version = " + std::to_string(kHistorySchemaVersion) +
+                            "; PRAGMA application_id = " + std::to_string(kHistoryApplicationId);
+  return execute(stamp.c_str());
+}
+
+bool HistoryDatabase::migrateGaps() {
+  // What a version 1 file shows was watched: everything from its first start
+  // to its last but its stretches not watched, and within those what the
+  // plays first seen by one run prove that run read, from the oldest of them
+  // to its clock.
+  std::vector<std::pair<std::int64_t, std::int64_t>> watched;
+  Prepared runs(db_,
+                "SELECT min(start), max(max(start), first_seen) FROM plays "
+                "WHERE start IS NOT NULL GROUP BY first_seen");
+  Prepared span(db_,
+                "SELECT min(start), max(max(start), max(first_seen)) FROM plays "
+                "WHERE start IS NOT NULL");
+  Prepared gaps(db_, "SELECT from_start, to_start FROM gaps ORDER BY from_start, to_start");
+  if (!runs.get() || !span.get() || !gaps.get()) {
+    fail();
+    return false;
+  }
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(runs.get())) == SQLITE_ROW) {
+    watched.emplace_back(sqlite3_column_int64(runs.get(), 0), sqlite3_column_int64(runs.get(), 1));
+  }
+  if (step != SQLITE_DONE || sqlite3_step(span.get()) != SQLITE_ROW) {
+    fail();
+    return false;
+  }
+  if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL) return true;
+  std::int64_t from = sqlite3_column_int64(span.get(), 0);
+  const std::int64_t last = sqlite3_column_int64(span.get(), 1);
+  while ((step = sqlite3_step(gaps.get())) == SQLITE_ROW) {
+    const std::int64_t gapFrom = sqlite3_column_int64(gaps.get(), 0);
+    const std::int64_t gapTo = sqlite3_column_int64(gaps.get(), 1);
+    if (gapFrom >= from) watched.emplace_back(from, gapFrom);
+    from = std::max(from, gapTo);
+  }
+  if (step != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  if (from <= last) watched.emplace_back(from, last);
+  std::sort(watched.begin(), watched.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  for (const auto& stretch : watched) {
+    if (!merged.empty() && stretch.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, stretch.second);
+    } else {
+      merged.push_back(stretch);
+    }
+  }
+  for (const auto& stretch : merged) {
+    if (!recordCovered(stretch.first, stretch.second)) return false;
+  }
+  return true;
 }
 
 bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); }
 
 bool HistoryDatabase::commit() { return execute("COMMIT"); }
 
-std::optional<std::int64_t> HistoryDatabase::songId(const HistoryPlay& play) {
+std::optional<HistoryDatabase::Song> HistoryDatabase::songOf(const HistoryPlay& play) {
   sqlite3_stmt* find =
-      statement(kFindSong, "SELECT id FROM songs WHERE artist = ?1 AND title = ?2");
+      statement(kFindSong, "SELECT id, search FROM songs WHERE artist = ?1 AND title = ?2");
   if (!find || !bindBlob(find, 1, play.artist) || !bindBlob(find, 2, play.title)) return {};
   const int found = sqlite3_step(find);
-  if (found == SQLITE_ROW) return sqlite3_column_int64(find, 0);
+  if (found == SQLITE_ROW) {
+    Song song{sqlite3_column_int64(find, 0), blobAt(find, 1)};
+    sqlite3_reset(find);
+    return song;
+  }
   if (found != SQLITE_DONE) {
     fail();
     return {};
@@ -326,16 +543,22 @@ std::optional<std::int64_t> HistoryDatabase::songId(const HistoryPlay& play) {
     fail();
     return {};
   }
-  return id;
+  return Song{id, play.searchText};
 }
 
 bool HistoryDatabase::recordRun(const PlaySource& plays) {
   if (!db_) return false;
-  std::optional<std::int64_t> oldestRead;
+  std::optional<std::int64_t> oldest;
+  std::optional<std::int64_t> newest;
+  std::int64_t clock = std::numeric_limits<std::int64_t>::min();
   plays([&](const HistoryPlay& play) {
-    if (play.start && (!oldestRead || *play.start < *oldestRead)) oldestRead = play.start;
+    clock = std::max(clock, play.firstSeen);
+    if (!play.start) return;
+    if (!oldest || *play.start < *oldest) oldest = play.start;
+    if (!newest || *play.start > *newest) newest = play.start;
   });
-  if (oldestRead && !recordGapBefore(*oldestRead)) return false;
+  // A run watched from the start of the oldest song it read to its clock.
+  if (oldest && !recordCovered(*oldest, std::max(*newest, clock))) return false;
   bool recorded = true;
   plays([&](const HistoryPlay& play) {
     if (recorded) recorded = recordPlay(play);
@@ -343,20 +566,32 @@ bool HistoryDatabase::recordRun(const PlaySource& plays) {
   return recorded;
 }
 
-bool HistoryDatabase::recordGapBefore(std::int64_t oldestRead) {
-  sqlite3_stmt* newest =
-      statement(kNewestStart, "SELECT max(start) FROM plays WHERE start IS NOT NULL");
-  if (!newest || sqlite3_step(newest) != SQLITE_ROW) {
+bool HistoryDatabase::recordCovered(std::int64_t from, std::int64_t to) {
+  sqlite3_stmt* meeting = statement(kCoveredMeeting,
+                                    "SELECT count(*), min(from_start), max(to_start) FROM covered "
+                                    "WHERE from_start <= ?2 AND to_start >= ?1");
+  if (!meeting || sqlite3_bind_int64(meeting, 1, from) != SQLITE_OK ||
+      sqlite3_bind_int64(meeting, 2, to) != SQLITE_OK || sqlite3_step(meeting) != SQLITE_ROW) {
     fail();
     return false;
   }
-  const std::optional<std::int64_t> newestRecorded = integerAt(newest, 0);
-  sqlite3_reset(newest);
-  if (!newestRecorded || *newestRecorded >= oldestRead) return true;
-  sqlite3_stmt* gap =
-      statement(kInsertGap, "INSERT OR IGNORE INTO gaps(from_start, to_start) VALUES (?1, ?2)");
-  if (!gap || sqlite3_bind_int64(gap, 1, *newestRecorded) != SQLITE_OK ||
-      sqlite3_bind_int64(gap, 2, oldestRead) != SQLITE_OK || sqlite3_step(gap) != SQLITE_DONE) {
+  const std::int64_t count = sqlite3_column_int64(meeting, 0);
+  const std::int64_t lowest = count > 0 ? sqlite3_column_int64(meeting, 1) : from;
+  const std::int64_t highest = count > 0 ? sqlite3_column_int64(meeting, 2) : to;
+  sqlite3_reset(meeting);
+  // Most runs watch what one stretch already holds.
+  if (count == 1 && lowest <= from && highest >= to) return true;
+  sqlite3_stmt* remove =
+      statement(kDeleteCovered, "DELETE FROM covered WHERE from_start <= ?2 AND to_start >= ?1");
+  sqlite3_stmt* insert =
+      remove
+          ? statement(kInsertCovered, "INSERT INTO covered(from_start, to_start) VALUES (?1, ?2)")
+          : nullptr;
+  if (!insert || sqlite3_bind_int64(remove, 1, from) != SQLITE_OK ||
+      sqlite3_bind_int64(remove, 2, to) != SQLITE_OK || sqlite3_step(remove) != SQLITE_DONE ||
+      sqlite3_bind_int64(insert, 1, std::min(from, lowest)) != SQLITE_OK ||
+      sqlite3_bind_int64(insert, 2, std::max(to, highest)) != SQLITE_OK ||
+      sqlite3_step(insert) != SQLITE_DONE) {
     fail();
     return false;
   }
@@ -364,28 +599,95 @@ bool HistoryDatabase::recordGapBefore(std::int64_t oldestRead) {
 }
 
 bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
-  const std::optional<std::int64_t> song = songId(play);
+  const std::optional<Song> song = songOf(play);
   if (!song) return false;
   sqlite3_stmt* insert = statement(
       kInsertPlay,
       "INSERT OR IGNORE INTO plays(song, start, time_cell, show, first_seen, page, placed) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  const std::int64_t placed = play.start.value_or(play.firstSeen);
   const bool bound =
-      insert && sqlite3_bind_int64(insert, 1, *song) == SQLITE_OK &&
+      insert && sqlite3_bind_int64(insert, 1, song->id) == SQLITE_OK &&
       bindOptional(insert, 2, play.start) && bindBlob(insert, 3, play.timeCell) &&
       (play.show ? bindBlob(insert, 4, *play.show) : sqlite3_bind_null(insert, 4) == SQLITE_OK) &&
       sqlite3_bind_int64(insert, 5, play.firstSeen) == SQLITE_OK &&
       sqlite3_bind_int(insert, 6, static_cast<int>(play.page)) == SQLITE_OK &&
-      sqlite3_bind_int64(insert, 7, play.start.value_or(play.firstSeen)) == SQLITE_OK;
+      sqlite3_bind_int64(insert, 7, placed) == SQLITE_OK;
   if (!bound || sqlite3_step(insert) != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  if (sqlite3_changes(db_) == 0) return true;
+  // The latest play's spelling stands for the song; of two at the same
+  // moment, the one written last.
+  sqlite3_stmt* tally =
+      statement(kTallyPlay,
+                "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song) "
+                "VALUES (?1, 1, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
+                "plays = plays + 1, "
+                "last_song = CASE WHEN excluded.last_placed >= last_placed "
+                "  THEN excluded.last_song ELSE last_song END, "
+                "last_placed = max(last_placed, excluded.last_placed), "
+                "last_start = coalesce(max(last_start, excluded.last_start), last_start, "
+                "  excluded.last_start)");
+  if (!tally || !bindText(tally, 1, song->search) ||
+      sqlite3_bind_int64(tally, 2, placed) != SQLITE_OK || !bindOptional(tally, 3, play.start) ||
+      sqlite3_bind_int64(tally, 4, song->id) != SQLITE_OK || sqlite3_step(tally) != SQLITE_DONE) {
     fail();
     return false;
   }
   return true;
 }
 
+std::optional<std::vector<HistoryGap>> HistoryDatabase::gapsWithin(std::int64_t begin,
+                                                                   std::int64_t end) {
+  std::vector<HistoryGap> gaps;
+  auto reachesIn = [&](const HistoryGap& gap) { return gap.to > begin && gap.from < end; };
+  if (version_ < 2) {
+    Prepared legacy(db_, "SELECT from_start, to_start FROM gaps ORDER BY from_start, to_start");
+    int step = SQLITE_ROW;
+    while (legacy.get() && (step = sqlite3_step(legacy.get())) == SQLITE_ROW) {
+      const HistoryGap gap{sqlite3_column_int64(legacy.get(), 0),
+                           sqlite3_column_int64(legacy.get(), 1)};
+      if (reachesIn(gap)) gaps.push_back(gap);
+    }
+    if (!legacy.get() || step != SQLITE_DONE) return std::nullopt;
+    return gaps;
+  }
+  // Between two stretches watched lies one nobody watched; it is shown from
+  // the newest play before it to the oldest after it.
+  Prepared between(db_,
+                   "SELECT to_start, next_from FROM (SELECT to_start, lead(from_start) "
+                   "OVER (ORDER BY from_start) AS next_from FROM covered) "
+                   "WHERE next_from IS NOT NULL ORDER BY to_start");
+  sqlite3_stmt* newest = statement(
+      kNewestStartBy, "SELECT max(start) FROM plays WHERE start IS NOT NULL AND start <= ?1");
+  sqlite3_stmt* oldest = statement(
+      kOldestStartFrom, "SELECT min(start) FROM plays WHERE start IS NOT NULL AND start >= ?1");
+  if (!between.get() || !newest || !oldest) return std::nullopt;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(between.get())) == SQLITE_ROW) {
+    sqlite3_reset(newest);
+    sqlite3_reset(oldest);
+    if (sqlite3_bind_int64(newest, 1, sqlite3_column_int64(between.get(), 0)) != SQLITE_OK ||
+        sqlite3_bind_int64(oldest, 1, sqlite3_column_int64(between.get(), 1)) != SQLITE_OK ||
+        sqlite3_step(newest) != SQLITE_ROW || sqlite3_step(oldest) != SQLITE_ROW) {
+      return std::nullopt;
+    }
+    const std::optional<std::int64_t> from = integerAt(newest, 0);
+    const std::optional<std::int64_t> to = integerAt(oldest, 0);
+    if (from && to && *from < *to && reachesIn({*from, *to})) gaps.push_back({*from, *to});
+  }
+  sqlite3_reset(newest);
+  sqlite3_reset(oldest);
+  if (step != SQLITE_DONE) return std::nullopt;
+  return gaps;
+}
+
 std::optional<std::vector<HistoryItem>> HistoryDatabase::items(const HistoryFilter& filter) {
   if (!db_) return std::nullopt;
+  // An empty database, new or made elsewhere, holds no plays yet.
+  if (version_ == 0) return std::vector<HistoryItem>();
   bool indexed = false;
   const std::string sql = std::string(kPlayColumns) + findClause(filter, indexed) +
                           "ORDER BY p.placed DESC, p.id DESC LIMIT ?4";
@@ -421,20 +723,10 @@ std::optional<std::vector<HistoryItem>> HistoryDatabase::items(const HistoryFilt
   // or with only the newest plays, the window begins at the first play shown.
   std::int64_t windowBegin = filter.since.value_or(placed.front());
   if (filter.newest) windowBegin = std::max(windowBegin, placed.front());
-  sqlite3_stmt* gaps = statement(kGapsAmong,
-                                 "SELECT from_start, to_start FROM gaps "
-                                 "WHERE to_start > ?1 AND from_start < ?2 "
-                                 "ORDER BY from_start, to_start");
-  if (!gaps || sqlite3_bind_int64(gaps, 1, windowBegin) != SQLITE_OK ||
-      sqlite3_bind_int64(
-          gaps, 2, filter.until.value_or(std::numeric_limits<std::int64_t>::max())) != SQLITE_OK) {
-    return std::nullopt;
-  }
-  std::vector<HistoryGap> stretches;
-  while ((step = sqlite3_step(gaps)) == SQLITE_ROW) {
-    stretches.push_back({sqlite3_column_int64(gaps, 0), sqlite3_column_int64(gaps, 1)});
-  }
-  if (step != SQLITE_DONE) return std::nullopt;
+  const std::optional<std::vector<HistoryGap>> found =
+      gapsWithin(windowBegin, filter.until.value_or(std::numeric_limits<std::int64_t>::max()));
+  if (!found) return std::nullopt;
+  const std::vector<HistoryGap>& stretches = *found;
 
   // A stretch lies after the plays that began at or before its start.
   std::size_t nextGap = 0;
@@ -451,12 +743,24 @@ std::optional<std::vector<HistoryItem>> HistoryDatabase::items(const HistoryFilt
 
 std::optional<std::vector<SongCount>> HistoryDatabase::songCounts(const HistoryFilter& filter) {
   if (!db_) return std::nullopt;
+  if (version_ == 0) return std::vector<SongCount>();
+  // All of time is tallied as the plays are recorded; a window is counted.
+  if (!filter.since && !filter.until && version_ >= 2) return talliedCounts(filter);
+  return countedCounts(filter);
+}
+
+std::optional<std::vector<SongCount>> HistoryDatabase::talliedCounts(const HistoryFilter& filter) {
   bool indexed = false;
+  std::string where = findClause(filter, indexed);
+  if (filter.find) {
+    where = indexed ? "WHERE t.search IN (SELECT search FROM songs WHERE id IN "
+                      "(SELECT rowid FROM song_search WHERE song_search MATCH ?3)) "
+                    : "WHERE instr(t.search, ?3) > 0 ";
+  }
   const std::string sql =
-      "SELECT count(*) AS n, s.artist, s.title, max(p.start), max(p.placed) AS latest "
-      "FROM plays p JOIN songs s ON s.id = p.song "
-      "WHERE p.placed BETWEEN ?1 AND ?2 " +
-      findClause(filter, indexed) + "GROUP BY p.song ORDER BY n DESC, latest DESC LIMIT ?4";
+      "SELECT t.plays, s.artist, s.title, t.last_start "
+      "FROM song_tallies t JOIN songs s ON s.id = t.last_song " +
+      where + "ORDER BY t.plays DESC, t.last_placed DESC LIMIT ?4";
   Prepared query(db_, sql);
   if (!bindFilter(query.get(), filter, indexed) ||
       sqlite3_bind_int64(query.get(), 4, limitOf(filter)) != SQLITE_OK) {
@@ -467,6 +771,58 @@ std::optional<std::vector<SongCount>> HistoryDatabase::songCounts(const HistoryF
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
     result.push_back({sqlite3_column_int64(query.get(), 0), blobAt(query.get(), 1),
                       blobAt(query.get(), 2), integerAt(query.get(), 3)});
+  }
+  if (step != SQLITE_DONE) return std::nullopt;
+  return result;
+}
+
+std::optional<std::vector<SongCount>> HistoryDatabase::countedCounts(const HistoryFilter& filter) {
+  bool indexed = false;
+  // Songs are counted by their folded text; the spelling shown is the
+  // latest play's, looked up only where two spellings played.
+  const std::string sql =
+      "SELECT g.n, s.artist, s.title, g.last_start, g.lowest = g.highest, g.search FROM ("
+      "  SELECT count(*) AS n, max(p.start) AS last_start, max(p.placed) AS latest,"
+      "    min(p.song) AS lowest, max(p.song) AS highest, s.search AS search"
+      "  FROM plays p JOIN songs s ON s.id = p.song "
+      "  WHERE p.placed BETWEEN ?1 AND ?2 " +
+      findClause(filter, indexed) +
+      "  GROUP BY s.search) g JOIN songs s ON s.id = g.highest "
+      "ORDER BY g.n DESC, g.latest DESC LIMIT ?4";
+  Prepared query(db_, sql);
+  if (!bindFilter(query.get(), filter, indexed) ||
+      sqlite3_bind_int64(query.get(), 4, limitOf(filter)) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  sqlite3_stmt* spelling = statement(
+      kLatestSpelling,
+      "SELECT s.artist, s.title FROM plays p JOIN songs s ON s.id = p.song "
+      "WHERE s.search = ?1 AND p.placed BETWEEN ?2 AND ?3 ORDER BY p.placed DESC, p.id DESC "
+      "LIMIT 1");
+  if (!spelling) return std::nullopt;
+  std::vector<SongCount> result;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+    SongCount count{sqlite3_column_int64(query.get(), 0), blobAt(query.get(), 1),
+                    blobAt(query.get(), 2), integerAt(query.get(), 3)};
+    if (sqlite3_column_int(query.get(), 4) == 0) {
+      const std::string search = blobAt(query.get(), 5);
+      sqlite3_reset(spelling);
+      if (!bindText(spelling, 1, search) ||
+          sqlite3_bind_int64(spelling, 2,
+                             filter.since.value_or(std::numeric_limits<std::int64_t>::min())) !=
+              SQLITE_OK ||
+          sqlite3_bind_int64(spelling, 3,
+                             filter.until.value_or(std::numeric_limits<std::int64_t>::max())) !=
+              SQLITE_OK ||
+          sqlite3_step(spelling) != SQLITE_ROW) {
+        return std::nullopt;
+      }
+      count.artist = blobAt(spelling, 0);
+      count.title = blobAt(spelling, 1);
+      sqlite3_reset(spelling);
+    }
+    result.push_back(std::move(count));
   }
   if (step != SQLITE_DONE) return std::nullopt;
   return result;

@@ -3,13 +3,15 @@
 // beside the store ("history.sqlite"). This unit is the only one that speaks
 // to SQLite; every statement is prepared once per connection and bound.
 //
-// Schema, version 1 (PRAGMA user_version; migrations run from the version a
-// file has up to kHistorySchemaVersion, in the write transaction of a run):
+// Schema, version 2 (PRAGMA user_version; migrations run from the version a
+// file has up to kHistorySchemaVersion, in the write transaction of a run;
+// PRAGMA application_id holds kHistoryApplicationId, 0 in version 1 files):
 //
 //   songs(id INTEGER PRIMARY KEY, artist BLOB, title BLOB, search TEXT,
 //         UNIQUE(artist, title))
 //     artist and title as read from the page, raw bytes; search is the
-//     caller's folded, decoded text of both, which `find` looks in.
+//     caller's folded, decoded text of both, which `find` looks in, and which
+//     makes two spellings of a song one song where they are counted.
 //   song_search: an FTS5 table (trigram, case-sensitive over the folded
 //     text) indexing songs.search, so that a substring of three or more
 //     characters is found without a scan.
@@ -22,15 +24,30 @@
 //     it; page: 1 the playlist page, 2 a live-mix page; placed: where the
 //     play lies in time, its start or else when it was first seen.
 //     One play per (start, song), or per (time_cell, song) without a start.
-//   gaps(id INTEGER PRIMARY KEY, from_start INTEGER, to_start INTEGER,
-//        UNIQUE(from_start, to_start))
-//     a stretch no run watched: from the start of the newest play recorded
-//     before a run to the start of the oldest song that run read.
+//   covered(id INTEGER PRIMARY KEY, from_start INTEGER, to_start INTEGER)
+//     the stretches that runs watched, each run's from the start of the
+//     oldest song it read to its clock (or the newest start, if later),
+//     merged: the rows never overlap or touch, so any order of the same runs
+//     gives the same rows. A stretch between two rows is one no run watched.
+//   song_tallies(search TEXT PRIMARY KEY, plays INTEGER, last_placed INTEGER,
+//                last_start INTEGER, last_song INTEGER)
+//     per folded song text: its plays, the latest placed, the latest start
+//     and the song (spelling) of the latest play, kept by the recording, so
+//     that counting every play of all time reads one row per song.
 //
-// The database is opened with a WAL journal, a busy timeout and foreign keys
-// on. A failure of any kind (locked past the wait, unreadable, corrupt, from
-// a newer program, read-only, full) is reported as false, never repaired:
-// the file is never deleted or written over.
+// Version 1 had gaps(from_start, to_start) in place of covered; migrating
+// keeps its stretches not watched, less what plays recorded inside them show
+// was watched.
+//
+// The database is opened with a WAL journal that stays beside it between
+// runs (SQLITE_FCNTL_PERSIST_WAL), so that a directory that became read-only
+// still lets its writable database be written; a busy timeout and foreign
+// keys are on. Before anything could write, a read-only connection reads the
+// file's application_id and user_version: a file of another application, of
+// a newer program or of no SQLite at all is left byte for byte as it is, as
+// is one without its owner's write bit. A failure of any kind is reported as
+// its HistoryFault, never repaired: the file is never deleted or written
+// over.
 
 #include <chrono>
 #include <cstdint>
@@ -43,7 +60,27 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 constexpr const char* kHistoryFileName = "history.sqlite";
-constexpr int kHistorySchemaVersion = 1;
+constexpr int kHistorySchemaVersion = 2;
+// "VPly": what PRAGMA application_id holds in every file of this program.
+constexpr std::int32_t kHistoryApplicationId = 0x56506C79;
+
+// Why the history could not be used.
+enum class HistoryFault {
+  none,
+  locked,       // another connection held it past the wait
+  readOnly,     // no write bit for its owner, or not writable by this process
+  unreadable,   // cannot be opened or read, or no regular file
+  notDatabase,  // not an SQLite database: other bytes, or cut
+  corrupt,      // an SQLite database whose content is damaged
+  newer,        // from a newer version of the program
+  foreign,      // another application's SQLite database
+  full,         // no room on its file system, or past the file-size limit
+  failed,       // any other failure of SQLite
+};
+
+// The fault as the end of a sentence whose subject is the history's path:
+// "is read-only".
+const char* historyFaultText(HistoryFault fault);
 
 // Which page a play was read from.
 enum class HistoryPage { playlist = 1, liveMix = 2 };
@@ -110,12 +147,13 @@ class HistoryDatabase {
 
   // False once anything has failed on this connection.
   bool usable() const { return db_ != nullptr; }
+  // What failed first; none while usable.
+  HistoryFault fault() const { return fault_; }
 
   // Takes the write lock and brings the schema up to date. Everything until
   // commit() or the connection's end is one transaction.
   bool begin();
-  // Records one run's plays: each play once, and the stretch before them
-  // that no run watched, if there is one.
+  // Records one run's plays, each play once, and the stretch it watched.
   bool recordRun(const PlaySource& plays);
   bool recordRun(const std::vector<HistoryPlay>& plays) { return recordRun(playsOf(plays)); }
   bool commit();
@@ -131,17 +169,31 @@ class HistoryDatabase {
 
  private:
   bool execute(const char* sql);
+  // The file's version, once its application_id and version show it is this
+  // program's and not newer; nothing, with the fault, otherwise.
+  std::optional<int> ownVersion();
   bool migrate();
+  bool migrateGaps();
   sqlite3_stmt* statement(int slot, const char* sql);
-  std::optional<std::int64_t> songId(const HistoryPlay& play);
-  // The stretch before a run whose oldest play began at `oldestRead`, when
-  // the newest play recorded before it is older.
-  bool recordGapBefore(std::int64_t oldestRead);
+  struct Song {
+    std::int64_t id = 0;
+    std::string search;
+  };
+  std::optional<Song> songOf(const HistoryPlay& play);
+  // Adds [from, to] to the covered stretches, merged with those it meets.
+  bool recordCovered(std::int64_t from, std::int64_t to);
   bool recordPlay(const HistoryPlay& play);
+  // The stretches not watched that reach into [begin, end].
+  std::optional<std::vector<HistoryGap>> gapsWithin(std::int64_t begin, std::int64_t end);
+  std::optional<std::vector<SongCount>> talliedCounts(const HistoryFilter& filter);
+  std::optional<std::vector<SongCount>> countedCounts(const HistoryFilter& filter);
   void fail();
+  void fail(HistoryFault fault);
 
   sqlite3* db_ = nullptr;
+  HistoryFault fault_ = HistoryFault::none;
+  int version_ = 0;                        // of the file as opened
   std::chrono::milliseconds busyWait_{0};  // read by the busy handler
-  static constexpr int kStatementSlots = 8;
+  static constexpr int kStatementSlots = 12;
   sqlite3_stmt* statements_[kStatementSlots] = {};
 };

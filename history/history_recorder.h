@@ -13,7 +13,8 @@
 extern const char* const kStationTimeZone;
 
 // The plays of a run's songs, seen at `nowUnixSeconds`: each start resolved
-// from its time cell in the station's zone, `show` (the run's show or mix
+// from its time cell in the station's zone, each page from its newest song
+// down (see PageStarts), `show` (the run's show or mix
 // heading, when it has one) on every play, and the folded, decoded text of
 // artist and title that `find` looks in. `songs` and `show` must outlive
 // the source.

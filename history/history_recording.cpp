@@ -2,16 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <set>
 #include <string_view>
 
 #include "platform/file_place.h"
 #include "platform/file_replace.h"
+#include "store/field_coding.h"
 #include "store/playlist_entry.h"
 
 namespace {
 
 constexpr std::size_t kPendingFields = 8;
 constexpr char kShowMark = '=';
+// The instants the history can print: 1900-01-01 00:00:00 to 9999-12-31
+// 23:59:59 UTC.
+constexpr std::int64_t kEarliestInstant = -2208988800;
+constexpr std::int64_t kLatestInstant = 253402300799;
+constexpr std::int64_t kDecimalBase = 10;
+
+using Run = std::vector<HistoryPlay>;
 // The most bytes a pending file of the history may hold to be read at all.
 constexpr std::size_t kMaxPendingFileBytes = std::size_t{64} << 20;
 
@@ -19,71 +29,62 @@ std::string joined(const std::string& directory, const char* name) {
   return directory.empty() ? std::string(name) : directory + "/" + name;
 }
 
+// A decimal number, "-" allowed first, that an int64 can hold; nothing for
+// anything else.
 std::optional<std::int64_t> decimalOf(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::size_t at = text[0] == '-' ? 1 : 0;
-  if (at == text.size()) return std::nullopt;
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t first = negative ? 1 : 0;
+  if (text.size() == first) return std::nullopt;
   std::int64_t value = 0;
-  for (; at < text.size(); ++at) {
+  for (std::size_t at = first; at < text.size(); ++at) {
     if (text[at] < '0' || text[at] > '9') return std::nullopt;
-    value = value * 10 + (text[at] - '0');
-  }
-  return text[0] == '-' ? -value : value;
-}
-
-// Records what is pending and `plays` in one transaction, then removes the
-// pending files it took in; a file another run leaves meanwhile waits for
-// the next. False, with nothing written, when any of it fails.
-bool recordWithPending(const FilePlace& place, const PlaySource& plays) {
-  HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
-  if (!database.begin()) return false;
-  const std::vector<SideFile> pendingFiles =
-      readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes);
-  std::vector<std::vector<HistoryPlay>> runs;
-  for (const SideFile& file : pendingFiles) {
-    for (std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes))
-      runs.push_back(std::move(run));
-  }
-  // The runs in the order they happened, so that each finds its own gap.
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const std::vector<HistoryPlay>& a, const std::vector<HistoryPlay>& b) {
-                     return a.front().firstSeen < b.front().firstSeen;
-                   });
-  for (const std::vector<HistoryPlay>& run : runs) {
-    if (!database.recordRun(run)) return false;
-  }
-  if (!database.recordRun(plays) || !database.commit()) return false;
-  for (const SideFile& file : pendingFiles) removeSideFile(place, file);
-  return true;
-}
-
-// What makes two runs' plays the same plays: their starts, cells, songs and
-// pages, whatever clock they were seen at.
-std::vector<std::string> playKeys(const PlaySource& plays) {
-  std::vector<std::string> keys;
-  plays([&](const HistoryPlay& play) {
-    std::string key;
-    appendField(key, play.start ? std::to_string(*play.start) : std::string());
-    appendField(key, play.timeCell);
-    appendField(key, play.artist);
-    appendField(key, play.title);
-    appendField(key, std::to_string(static_cast<int>(play.page)));
-    keys.push_back(std::move(key));
-  });
-  return keys;
-}
-
-// Whether a pending file of this user holds a run of exactly these plays:
-// a process that polls a station while its history cannot be written then
-// leaves one file per change of the page, not one per poll.
-bool pendingAlready(const FilePlace& place, const PlaySource& plays) {
-  const std::vector<std::string> keys = playKeys(plays);
-  for (const SideFile& file : readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)) {
-    for (const std::vector<HistoryPlay>& run : decodePendingRuns(file.bytes)) {
-      if (playKeys(playsOf(run)) == keys) return true;
+    const int digit = text[at] - '0';
+    // Built on the negative side, whose range is the larger one.
+    if (value < (std::numeric_limits<std::int64_t>::min() + digit) / kDecimalBase) {
+      return std::nullopt;
     }
+    value = value * kDecimalBase - digit;
   }
-  return false;
+  if (negative) return value;
+  if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+  return -value;
+}
+
+std::optional<std::int64_t> instantOf(std::string_view text) {
+  const std::optional<std::int64_t> value = decimalOf(text);
+  if (!value || *value < kEarliestInstant || *value > kLatestInstant) return std::nullopt;
+  return value;
+}
+
+// What makes two plays the same play in the database: the start, or the
+// time cell without one, and the song.
+std::string playKey(const HistoryPlay& play) {
+  std::string key;
+  appendField(key, play.start ? std::to_string(*play.start) : "=" + play.timeCell);
+  appendField(key, play.artist);
+  appendField(key, play.title);
+  return key;
+}
+
+std::size_t playCount(const std::vector<Run>& runs) {
+  std::size_t count = 0;
+  for (const Run& run : runs) count += run.size();
+  return count;
+}
+
+std::string encodedRuns(const std::vector<Run>& runs) {
+  std::string bytes;
+  for (const Run& run : runs) bytes += encodePendingRun(playsOf(run));
+  return bytes;
+}
+
+// Whether a side file read now is one this run may remove once its plays
+// are recorded: one it took in, or the one it wrote.
+bool takenIn(const SideFile& file, const std::vector<SideFile>& read, const std::string& written) {
+  for (const SideFile& earlier : read) {
+    if (sameFile(earlier.identity, file.identity)) return true;
+  }
+  return !written.empty() && file.bytes == written;
 }
 
 }  // namespace
@@ -103,8 +104,8 @@ std::string encodePendingRun(const PlaySource& plays) {
   return bytes;
 }
 
-std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes) {
-  std::vector<std::vector<HistoryPlay>> runs;
+std::vector<Run> decodePendingRuns(const std::string& bytes) {
+  std::vector<Run> runs;
   std::size_t at = 0;
   for (;;) {
     std::array<std::string_view, kPendingFields> fields;
@@ -113,11 +114,14 @@ std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes
       if (!nextField(bytes, next, field)) return runs;
     }
     at = next;
-    const std::optional<std::int64_t> run = decimalOf(fields[0]);
-    if (!run) continue;
+    const std::optional<std::int64_t> run = instantOf(fields[0]);
+    const std::optional<std::int64_t> start = instantOf(fields[1]);
+    if (!run || (!start && !fields[1].empty())) continue;
+    if (!fields[5].empty() && fields[5][0] != kShowMark) continue;
+    if (fields[6] != "1" && fields[6] != "2") continue;
     HistoryPlay play;
     play.firstSeen = *run;
-    play.start = decimalOf(fields[1]);
+    play.start = start;
     play.timeCell = std::string(fields[2]);
     play.artist = std::string(fields[3]);
     play.title = std::string(fields[4]);
@@ -129,6 +133,53 @@ std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes
   }
 }
 
+std::vector<Run> mergedPendingRuns(std::vector<Run> runs, std::size_t cap, std::size_t& dropped) {
+  dropped = 0;
+  // The runs in the order they happened, so that each finds its own gap.
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    return a.front().firstSeen < b.front().firstSeen;
+  });
+  std::set<std::string> seen;
+  std::vector<Run> merged;
+  for (Run& run : runs) {
+    // The oldest dated play marks where the run's watch began: it stays,
+    // so that the run's stretch is the same.
+    const HistoryPlay* oldest = nullptr;
+    for (const HistoryPlay& play : run) {
+      if (play.start && (!oldest || *play.start < *oldest->start)) oldest = &play;
+    }
+    Run kept;
+    bool anyNew = false;
+    for (HistoryPlay& play : run) {
+      const bool isNew = seen.insert(playKey(play)).second;
+      anyNew = anyNew || isNew;
+      if (isNew || &play == oldest) kept.push_back(std::move(play));
+    }
+    if (kept.empty()) continue;
+    // A run that saw nothing new, from where the run before it saw nothing
+    // new either, watched from the same song to a later clock: it replaces
+    // that run.
+    if (!anyNew && !merged.empty() && merged.back().size() == 1 && kept.size() == 1 &&
+        playKey(merged.back().front()) == playKey(kept.front())) {
+      merged.back() = std::move(kept);
+      continue;
+    }
+    merged.push_back(std::move(kept));
+  }
+  std::size_t total = playCount(merged);
+  std::size_t first = 0;
+  while (total > cap && first < merged.size()) {
+    Run& run = merged[first];
+    const std::size_t drop = std::min(run.size(), total - cap);
+    run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(drop));
+    total -= drop;
+    dropped += drop;
+    if (run.empty()) ++first;
+  }
+  merged.erase(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(first));
+  return merged;
+}
+
 std::string historyDatabasePath(const std::string& directory) {
   return joined(directory, kHistoryFileName);
 }
@@ -138,15 +189,61 @@ bool historyPending(const std::string& directory) {
   return place.isOpen() && !readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes).empty();
 }
 
-bool recordHistory(const std::string& directory, const PlaySource& plays) {
-  bool none = true;
-  plays([&](const HistoryPlay&) { none = false; });
-  if (none && !historyPending(directory)) return true;
+HistoryOutcome recordHistory(const std::string& directory, const PlaySource& plays) {
+  std::size_t count = 0;
+  plays([&](const HistoryPlay&) { ++count; });
   const FilePlace place(historyDatabasePath(directory));
-  if (!place.isOpen()) return false;
-  if (recordWithPending(place, plays)) return true;
-  if (!none && !pendingAlready(place, plays)) {
-    writeSideFile(place, kPendingSuffix, encodePendingRun(plays));
+  const std::vector<SideFile> pendingFiles =
+      place.isOpen() ? readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)
+                     : std::vector<SideFile>();
+  if (count == 0 && pendingFiles.empty()) return {};
+  if (!place.isOpen()) return {HistoryOutcome::Kind::lost, HistoryFault::unreadable, count, 0};
+
+  std::vector<Run> runs;
+  for (const SideFile& file : pendingFiles) {
+    for (Run& run : decodePendingRuns(file.bytes)) runs.push_back(std::move(run));
   }
-  return false;
+  const bool alone = runs.empty() && count <= kMaxPendingPlays;
+  std::size_t dropped = 0;
+  std::string written;
+  if (count > 0) {
+    if (alone) {
+      written = encodePendingRun(plays);
+    } else {
+      Run current;
+      plays([&](const HistoryPlay& play) { current.push_back(play); });
+      runs.push_back(std::move(current));
+      runs = mergedPendingRuns(std::move(runs), std::numeric_limits<std::size_t>::max(), dropped);
+      std::size_t droppedFromFile = 0;
+      written = encodedRuns(mergedPendingRuns(runs, kMaxPendingPlays, droppedFromFile));
+      dropped = droppedFromFile;
+    }
+  } else {
+    runs = mergedPendingRuns(std::move(runs), std::numeric_limits<std::size_t>::max(), dropped);
+  }
+  // The plays are safe in the new file before the database is touched; the
+  // files it took in then go.
+  const bool kept = count > 0 && writeSideFile(place, kPendingSuffix, written);
+  if (kept) {
+    for (const SideFile& file : pendingFiles) removeSideFile(place, file);
+  }
+
+  HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
+  bool recorded = database.begin();
+  for (const Run& run : runs) recorded = recorded && database.recordRun(run);
+  if (alone && count > 0) recorded = recorded && database.recordRun(plays);
+  recorded = recorded && database.commit();
+  if (recorded) {
+    for (const SideFile& file : readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)) {
+      if (takenIn(file, pendingFiles, kept ? written : std::string())) removeSideFile(place, file);
+    }
+    return {};
+  }
+  const HistoryFault fault = database.fault();
+  if (kept) {
+    return {HistoryOutcome::Kind::waiting, fault, alone ? count : playCount(runs) - dropped,
+            dropped};
+  }
+  if (count == 0) return {HistoryOutcome::Kind::waiting, fault, playCount(runs), 0};
+  return {HistoryOutcome::Kind::lost, fault, count, 0};
 }

@@ -1,5 +1,6 @@
 #include "history/play_start.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -128,15 +129,38 @@ int weekdayOfDate(const CivilTime& date) {
   return static_cast<int>(((days + kEpochWeekday) % kDaysPerWeek + kDaysPerWeek) % kDaysPerWeek);
 }
 
-// The latest of the instants at which the local clocks show `civil` that is
-// no later than `limit`.
-std::optional<std::int64_t> latestNoLaterThan(const CivilTime& civil, std::int64_t limit) {
-  std::optional<std::int64_t> best;
-  for (const std::int64_t instant : instantsOf(civil)) {
-    if (instant <= limit) best = instant;
+// The instants whose local clocks show the cell's weekday, when it has one,
+// and time, on the days from `days + 1` before the local date at `latest` to
+// that date and the day after; a date's own instants for a cell with a date.
+std::vector<std::int64_t> candidatesOf(const CellReading& reading, std::int64_t latest) {
+  if (reading.date) {
+    CivilTime civil = *reading.date;
+    civil.hour = reading.hour;
+    civil.minute = reading.minute;
+    civil.second = reading.second;
+    return instantsOf(civil);
   }
-  return best;
+  const CivilTime latestDate = zonedTimeAt(latest).civil;
+  std::vector<std::int64_t> candidates;
+  for (int daysBack = -1; daysBack <= kDaysPerWeek + 1; ++daysBack) {
+    const CivilTime day = utcCivilTimeAt(
+        utcSecondsOf({latestDate.year, latestDate.month, latestDate.day - daysBack, 0, 0, 0}));
+    if (reading.weekday && weekdayOfDate(day) != *reading.weekday) continue;
+    const CivilTime civil{day.year,     day.month,      day.day,
+                          reading.hour, reading.minute, reading.second};
+    for (const std::int64_t instant : instantsOf(civil)) candidates.push_back(instant);
+  }
+  return candidates;
 }
+
+// The earliest instant of a cell with a date, where none fits the rule.
+std::optional<std::int64_t> dateFallback(const CellReading& reading,
+                                         const std::vector<std::int64_t>& candidates) {
+  if (!reading.date || candidates.empty()) return std::nullopt;
+  return *std::min_element(candidates.begin(), candidates.end());
+}
+
+std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
@@ -144,26 +168,39 @@ std::optional<std::int64_t> resolvePlayStart(std::string_view cell, std::int64_t
   const std::optional<CellReading> reading = readCell(cell);
   if (!reading) return std::nullopt;
   const std::int64_t limit = nowUnixSeconds + kStationClockLeadSeconds;
-  if (reading->date) {
-    CivilTime civil = *reading->date;
-    civil.hour = reading->hour;
-    civil.minute = reading->minute;
-    civil.second = reading->second;
-    const std::optional<std::int64_t> start = latestNoLaterThan(civil, limit);
-    return start ? start : instantsOf(civil).front();
-  }
-  // The local date at the limit is the latest a start can have; a week and
-  // a day before it is the earliest that the weekday's rule can reach.
-  const CivilTime limitDate = zonedTimeAt(limit).civil;
+  const std::vector<std::int64_t> candidates = candidatesOf(*reading, limit);
   std::optional<std::int64_t> best;
-  for (int daysBack = -1; daysBack <= kDaysPerWeek + 1; ++daysBack) {
-    const CivilTime day = utcCivilTimeAt(
-        utcSecondsOf({limitDate.year, limitDate.month, limitDate.day - daysBack, 0, 0, 0}));
-    if (reading->weekday && weekdayOfDate(day) != *reading->weekday) continue;
-    const CivilTime civil{day.year,      day.month,       day.day,
-                          reading->hour, reading->minute, reading->second};
-    const std::optional<std::int64_t> start = latestNoLaterThan(civil, limit);
-    if (start && (!best || *start > *best)) best = start;
+  for (const std::int64_t instant : candidates) {
+    if (instant > limit) continue;
+    if (!best || distance(instant, nowUnixSeconds) < distance(*best, nowUnixSeconds) ||
+        (distance(instant, nowUnixSeconds) == distance(*best, nowUnixSeconds) && instant < *best)) {
+      best = instant;
+    }
   }
-  return best;
+  return best ? best : dateFallback(*reading, candidates);
+}
+
+std::optional<std::int64_t> resolvePlayStartBelow(std::string_view cell,
+                                                  std::int64_t aboveUnixSeconds) {
+  const std::optional<CellReading> reading = readCell(cell);
+  if (!reading) return std::nullopt;
+  const std::vector<std::int64_t> candidates = candidatesOf(*reading, aboveUnixSeconds);
+  std::optional<std::int64_t> best;
+  for (const std::int64_t instant : candidates) {
+    if (instant <= aboveUnixSeconds && (!best || instant > *best)) best = instant;
+  }
+  return best ? best : dateFallback(*reading, candidates);
+}
+
+std::optional<std::int64_t> PageStarts::next(std::string_view cell) {
+  // A cell the same as the one above resolves to the same start.
+  if (any_ && cell == previousCell_) return previousStart_;
+  const std::optional<std::int64_t> start =
+      above_ ? resolvePlayStartBelow(cell, *above_) : resolvePlayStart(cell, now_);
+  any_ = true;
+  previousCell_ = std::string(cell);
+  previousStart_ = start;
+  // A song whose cell cannot be read bounds nothing below it.
+  if (start) above_ = start;
+  return start;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 
 #include "platform/retry_on_interrupt.h"
 #include "platform/stop_signals.h"
@@ -20,6 +21,12 @@ void ignoreSignal(int signal) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(signal, &ignore, nullptr);
+}
+
+bool outputIsPipeOrSocket() {
+  struct stat status = {};
+  if (::fstat(STDOUT_FILENO, &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
 }
 
 }  // namespace
@@ -59,10 +66,57 @@ bool writeStandardOutput(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::size_t> writeStandardOutputNow(std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    pollfd room = {STDOUT_FILENO, POLLOUT, 0};
+    const int ready = retryOnInterrupt([&] { return ::poll(&room, 1, 0); });
+    if (ready < 0) return std::nullopt;
+    // Full: the rest waits. An error or hang-up shows in the write below.
+    if (ready == 0) break;
+    // As in writeStandardOutput: a writable pipe takes PIPE_BUF bytes at once.
+    const ssize_t piece = retryOnInterrupt([&] {
+      return ::write(STDOUT_FILENO, bytes.data() + written,
+                     std::min<std::size_t>(bytes.size() - written, PIPE_BUF));
+    });
+    if (piece < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (piece < 0) return std::nullopt;
+    written += static_cast<std::size_t>(piece);
+  }
+  return written;
+}
+
+OutputWake waitForStandardOutput(SteadyClock::time_point deadline, bool wantRoom) {
+  // Only a pipe's or socket's error or hang-up means a reader left; a
+  // terminal that hangs up would wake the wait at once for ever, so it is
+  // watched only while a block waits for room, whose write then fails.
+  const bool watchReader = outputIsPipeOrSocket();
+  if (!watchReader && !wantRoom) {
+    return sleepUntil(deadline) ? OutputWake::deadline : OutputWake::stop;
+  }
+  for (;;) {
+    if (stopSignal() != 0) return OutputWake::stop;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steadyNow()).count();
+    if (left <= 0) return OutputWake::deadline;
+    const int timeout =
+        static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+    pollfd waits[] = {{stopDescriptor(), POLLIN, 0},
+                      {STDOUT_FILENO, static_cast<short>(wantRoom ? POLLOUT : 0), 0}};
+    // A signal ends the poll early; the loop looks at the stop and the time again.
+    const int ready = ::poll(waits, 2, timeout);
+    // Without a poll to wait in, the wait for the deadline alone is left.
+    if (ready < 0 && errno != EINTR) {
+      return sleepUntil(deadline) ? OutputWake::deadline : OutputWake::stop;
+    }
+    if (ready <= 0) continue;
+    if (waits[0].revents != 0) return OutputWake::stop;
+    if (watchReader && (waits[1].revents & (POLLERR | POLLHUP)) != 0) return OutputWake::readerGone;
+    if (waits[1].revents != 0) return OutputWake::writable;
+  }
+}
+
 bool standardOutputReaderGone() {
-  struct stat status = {};
-  if (::fstat(STDOUT_FILENO, &status) != 0) return false;
-  if (!S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode)) return false;
+  if (!outputIsPipeOrSocket()) return false;
   // A pipe without readers polls as an error; a socket whose peer went away
   // as an error or a hang-up. Neither comes back once gone.
   struct pollfd probe = {STDOUT_FILENO, POLLOUT, 0};

@@ -7,9 +7,18 @@
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr int kTmYearBase = 1900;
+// The instants converted: 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC.
+// One outside them converts as the nearest of the two, so every year fits.
+constexpr std::int64_t kFirstConverted = -62135596800;
+constexpr std::int64_t kLastConverted = 253402300799;
+
+std::time_t convertible(std::int64_t unixSeconds) {
+  return static_cast<std::time_t>(std::clamp(unixSeconds, kFirstConverted, kLastConverted));
+}
 
 CivilTime civilOf(const std::tm& tm) {
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return {tm.tm_year + kTmYearBase, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 }  // namespace
@@ -37,7 +46,7 @@ bool operator==(const CivilTime& a, const CivilTime& b) {
 }
 
 ZonedTime zonedTimeAt(std::int64_t unixSeconds) {
-  const std::time_t time = static_cast<std::time_t>(unixSeconds);
+  const std::time_t time = convertible(unixSeconds);
   std::tm tm = {};
   ::localtime_r(&time, &tm);
   return {civilOf(tm), tm.tm_gmtoff};
@@ -64,7 +73,9 @@ std::vector<std::int64_t> instantsOf(const CivilTime& civil) {
 
 std::int64_t utcSecondsOf(const CivilTime& civil) {
   std::tm tm = {};
-  tm.tm_year = civil.year - 1900;
+  // A year far outside the converted ones stays within what tm holds.
+  tm.tm_year = static_cast<int>(std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(civil.year) - kTmYearBase, -kTmYearBase, 10000));
   tm.tm_mon = civil.month - 1;
   tm.tm_mday = civil.day;
   tm.tm_hour = civil.hour;
@@ -74,7 +85,7 @@ std::int64_t utcSecondsOf(const CivilTime& civil) {
 }
 
 CivilTime utcCivilTimeAt(std::int64_t unixSeconds) {
-  const std::time_t time = static_cast<std::time_t>(unixSeconds);
+  const std::time_t time = convertible(unixSeconds);
   std::tm tm = {};
   ::gmtime_r(&time, &tm);
   return civilOf(tm);

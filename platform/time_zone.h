@@ -38,7 +38,8 @@ class ZoneScope {
   std::optional<std::string> previous_;
 };
 
-// The local clocks at `unixSeconds`.
+// The local clocks at `unixSeconds`; an instant before the year 1 or after
+// 9999 (UTC) shows the clocks at the first or last second of those years.
 ZonedTime zonedTimeAt(std::int64_t unixSeconds);
 
 // The instants at which the local clocks show `civil`, earliest first: one;
@@ -50,5 +51,5 @@ std::vector<std::int64_t> instantsOf(const CivilTime& civil);
 // range carries over (day 0 is the last day of the month before).
 std::int64_t utcSecondsOf(const CivilTime& civil);
 
-// The clocks of UTC at `unixSeconds`.
+// The clocks of UTC at `unixSeconds`, bounded as zonedTimeAt's.
 CivilTime utcCivilTimeAt(std::int64_t unixSeconds);

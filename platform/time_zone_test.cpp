@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/support/utc_instant.h"
 
 namespace {
@@ -21,6 +23,31 @@ TEST(TimeZoneTest, InstantsOfALocalTimeAcrossTheChangesOfTheClocks) {
        {utcInstant(2026, 10, 25, 0, 30), utcInstant(2026, 10, 25, 1, 30)}},
   };
   for (const Case& c : cases) EXPECT_EQ(instantsOf(c.civil), c.want) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeZoneTest, InstantsBeyondTheYearsConvertAsTheNearestOfThem) {
+  const ZoneScope berlin("Europe/Berlin");
+  const struct {
+    const char* name;
+    std::int64_t instant;
+    int year;
+    int berlinYear;  // an hour ahead of UTC
+  } cases[] = {
+      {"int64's lowest", std::numeric_limits<std::int64_t>::min(), 1, 1},
+      {"a year near -2^31", -67768040609740800, 1, 1},
+      {"a year near 2^31", 67767976233316800, 9999, 10000},
+      {"int64's highest", std::numeric_limits<std::int64_t>::max(), 9999, 10000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zonedTimeAt(c.instant).civil.year, c.berlinYear) << c.name;
+    EXPECT_EQ(utcCivilTimeAt(c.instant).year, c.year) << c.name;
+  }
+  EXPECT_EQ(utcCivilTimeAt(utcSecondsOf({std::numeric_limits<int>::max(), 1, 1, 0, 0, 0})).year,
+            9999);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "scrape/page_song.h"
 
+#include "store/field_coding.h"
 #include "store/playlist_entry.h"
 
 void PageSongs::add(std::string_view timeCell, std::string_view artist, std::string_view title,

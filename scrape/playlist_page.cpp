@@ -1,6 +1,7 @@
 #include "scrape/playlist_page.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 #include "scrape/byte_search.h"
 
@@ -17,42 +18,48 @@ constexpr std::size_t kLinkMarkerLength = 9;
 constexpr const char* kLinkEndMarker = "'>";
 
 constexpr std::size_t kCellsPerRow = 3;
-constexpr std::size_t kMaxCells = 9;
+// The store is offered the songs of the first nine cells, the page's first
+// three rows; the history takes every complete row.
+constexpr std::size_t kStoredCells = 9;
 
 // The station writes "date time" into a time cell; only what follows the last
 // blank is the time.
-std::string trimmedTime(const std::string& cell) {
+std::string trimmedTime(std::string_view cell) {
   const BytePosition blank = findLast(cell, ' ');
-  return blank ? cell.substr(*blank + 1) : cell;
+  return std::string(blank ? cell.substr(*blank + 1) : cell);
 }
 
-// Fills the slots from the row span in page order, the cells as read; gives
-// the count read.
-std::size_t readCells(std::string_view span, std::array<std::string, kMaxCells>& slots) {
-  std::size_t count = 0;
+// Every cell of the row span in page order, the cells as read.
+std::vector<std::string_view> readCells(std::string_view span) {
+  std::vector<std::string_view> cells;
   BytePosition cellBegin = kCellMarkerLength;
   BytePosition cellEnd = findFrom(span, kCellEndMarker, cellBegin);
-  while (cellBegin && cellEnd && count < kMaxCells) {
-    slots[count] = textBetween(span, *cellBegin, *cellEnd);
-    ++count;
+  while (cellBegin && cellEnd) {
+    cells.push_back(span.substr(*cellBegin, *cellEnd - *cellBegin));
     cellBegin = offsetBy(findFrom(span, kCellMarker, cellEnd), kCellMarkerLength);
     cellEnd = findFrom(span, kCellEndMarker, cellBegin);
   }
-  return count;
+  return cells;
 }
 
 void addSongs(std::string_view page, BytePosition anchor, PlaylistStore& store, PageSongs* songs) {
   const BytePosition spanBegin = findFrom(page, kCellMarker, anchor);
   const BytePosition spanEnd = findFrom(page, kRowSpanEndMarker, spanBegin);
   if (!spanEnd) return;
-  std::array<std::string, kMaxCells> slots;
-  const std::size_t count = readCells(page.substr(*spanBegin, *spanEnd - *spanBegin), slots);
+  const std::vector<std::string_view> cells =
+      readCells(page.substr(*spanBegin, *spanEnd - *spanBegin));
   // The page lists the newest song first; offering the oldest first lets the
   // store's duplicate check end at the first song it has not seen.
-  for (std::size_t row = count / kCellsPerRow; row > 0; --row) {
+  const std::size_t storedRows = std::min(cells.size(), kStoredCells) / kCellsPerRow;
+  for (std::size_t row = storedRows; row > 0; --row) {
     const std::size_t first = (row - 1) * kCellsPerRow;
-    store.add(trimmedTime(slots[first]), slots[first + 2], slots[first + 1]);
-    if (songs) songs->add(slots[first], slots[first + 2], slots[first + 1], false);
+    store.add(trimmedTime(cells[first]), std::string(cells[first + 2]),
+              std::string(cells[first + 1]));
+  }
+  if (!songs) return;
+  for (std::size_t row = cells.size() / kCellsPerRow; row > 0; --row) {
+    const std::size_t first = (row - 1) * kCellsPerRow;
+    songs->add(cells[first], cells[first + 2], cells[first + 1], false);
   }
 }
 

@@ -25,8 +25,9 @@ constexpr std::string_view kPlaylistPageFirstMarker = "artist";
 
 // Reads up to three played songs out of the playlist page and offers them to
 // the store, the third row first and the first row last, then looks for the
-// live-mix announcement after the first "artist". Each row offered is also
-// appended to `songs`, when given, with its time cell untrimmed. Reads
-// nothing outside `page` and throws nothing of its own.
+// live-mix announcement after the first "artist". Every complete row of the
+// page, however many, is appended to `songs`, when given, in the same order
+// (the last row first), with its time cell untrimmed. Reads nothing outside
+// `page` and throws nothing of its own.
 PlaylistPageReading readPlaylistPage(std::string_view page, PlaylistStore& store,
                                      PageSongs* songs = nullptr);

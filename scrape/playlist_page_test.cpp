@@ -78,6 +78,45 @@ TEST_F(PlaylistPageTest, ReadsTheSongsInTheirFixedOrder) {
   }
 }
 
+// The store takes the first three rows as above; the songs handed on for the
+// history are every complete row, the last one first.
+TEST_F(PlaylistPageTest, EveryCompleteRowIsHandedOnTheStoreTakesTheFirstThree) {
+  struct {
+    const char* name;
+    std::string page;
+    std::vector<std::string> timeCells;
+    std::size_t stored;
+  } cases[] = {
+      {"two cells", kHead + cells(2) + kTail, {}, 0},
+      {"nine cells", kHead + cells(9) + kTail, {"c6", "c3", "c0"}, 3},
+      {"fourteen cells", kHead + cells(14) + kTail, {"c9", "c6", "c3", "c0"}, 3},
+      {"thirty cells",
+       kHead + cells(30) + kTail,
+       {"c27", "c24", "c21", "c18", "c15", "c12", "c9", "c6", "c3", "c0"},
+       3},
+      {"a cell without end stops the reading",
+       kHead + cells(13) + "<TD NOWRAP>open" + kTail,
+       {"c9", "c6", "c3", "c0"},
+       3},
+      {"the row span still ends at the first row end",
+       kHead + cells(6) + "</TR><TR>" + cells(9) + kTail,
+       {"c3", "c0"},
+       2},
+  };
+  for (const auto& c : cases) {
+    PlaylistStore store(dir.path() + "/none");
+    PageSongs songs;
+    readPlaylistPage(c.page, store, &songs);
+    std::vector<std::string> timeCells;
+    songs.forEach([&](const PageSong& song) {
+      timeCells.push_back(std::string(song.timeCell));
+      EXPECT_FALSE(song.fromLiveMix) << c.name;
+    });
+    EXPECT_EQ(timeCells, c.timeCells) << c.name;
+    EXPECT_EQ(store.entries().size(), c.stored) << c.name;
+  }
+}
+
 TEST_F(PlaylistPageTest, TimeCellsKeepWhatFollowsTheirLastBlankOtherCellsStayWhole) {
   struct {
     std::string time;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/field_coding.h"
 #include "store/playlist_entry.h"
 
 namespace {

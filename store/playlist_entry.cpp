@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
+#include "store/field_coding.h"
+
 PlaylistEntry::PlaylistEntry(const std::string& time, const std::string& artist,
                              const std::string& title)
     : time(time), artist(artist), title(title) {}
-
-bool getFixed32(std::istream& in, std::uint32_t& value) {
-  unsigned char bytes[4] = {};
-  in.read(reinterpret_cast<char*>(bytes), 4);
-  if (!in) return false;
-  value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  return true;
-}
 
 namespace {
 
@@ -49,44 +42,6 @@ bool PlaylistEntry::readFrom(std::istream& in) {
 
 bool operator==(const PlaylistEntry& a, const PlaylistEntry& b) {
   return a.time == b.time && a.artist == b.artist && a.title == b.title;
-}
-
-namespace {
-
-void appendFixed32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<char>((value >> shift) & 0xFF));
-  }
-}
-
-std::uint32_t fixed32At(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
-  };
-  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
-
-// The string of the record field that starts at `at`; `at` moves past it.
-std::string_view fieldAt(std::string_view records, std::size_t& at) {
-  const std::size_t length = fixed32At(records, at);
-  const std::string_view field = records.substr(at + 4, length);
-  at += 4 + length;
-  return field;
-}
-
-}  // namespace
-
-void appendField(std::string& out, std::string_view field) {
-  appendFixed32(out, static_cast<std::uint32_t>(field.size()));
-  out += field;
-}
-
-bool nextField(std::string_view bytes, std::size_t& at, std::string_view& field) {
-  if (at > bytes.size() || bytes.size() - at < 4) return false;
-  const std::size_t length = fixed32At(bytes, at);
-  if (bytes.size() - at - 4 < length) return false;
-  field = fieldAt(bytes, at);
-  return true;
 }
 
 void appendRecord(std::string& records, const std::string& time, const std::string& artist,

@@ -9,8 +9,8 @@
 // One played song. All three fields are raw bytes as scraped; nothing converts
 // them.
 //
-// A record in the store file is three length-prefixed byte strings, with no
-// terminator, padding or checksum:
+// A record in the store file is three length-prefixed byte strings
+// (store/field_coding.h), with no terminator, padding or checksum:
 //
 //   offset      size  content
 //   0           4     T, length of `time`, unsigned 32-bit little-endian
@@ -38,16 +38,6 @@ struct PlaylistEntry {
 };
 
 bool operator==(const PlaylistEntry& a, const PlaylistEntry& b);
-
-// Reads 4 bytes little-endian; false when the stream came up short.
-bool getFixed32(std::istream& in, std::uint32_t& value);
-
-// One length-prefixed field, as the fields of a record are written: its
-// length as 4 bytes little-endian, then its bytes.
-void appendField(std::string& out, std::string_view field);
-// The whole field at `at` in `bytes`, and `at` moved past it; false, with
-// nothing moved, when the bytes end inside it.
-bool nextField(std::string_view bytes, std::size_t& at, std::string_view& field);
 
 // The same records held in one byte string, as the store keeps them in memory.
 

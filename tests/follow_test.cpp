@@ -4,9 +4,13 @@
 // it leaves. Its output is read from a pipe while it runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -336,15 +340,126 @@ TEST_F(FollowTest, AStopSignalWhileTheReaderReadsNothingEndsItAtOnce) {
   EXPECT_NE(storeBytes(), recordsOf(history)) << "the poll's songs were not saved";
 }
 
-TEST_F(FollowTest, AReaderThatLeavesEndsItByBrokenPipeAfterTheSave) {
+// A store of `count` songs of some length, so that a block of them all fills
+// a one-page pipe several times.
+std::vector<PlaylistEntry> longStore(int count) {
+  std::vector<PlaylistEntry> songs;
+  for (int i = 0; i < count; ++i) {
+    songs.emplace_back("t" + std::to_string(i), "An Artist of Some Length",
+                       "A Title Long Enough to Fill a Line");
+  }
+  return songs;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+TEST_F(FollowTest, AReaderThatLagsMissesNoPollAndThenGetsTheNewestBlockWhole) {
+  // The playlist page moves on an hour with each of the first polls, then
+  // stays: seven pages of three songs each.
+  constexpr int kLastHour = 6;
+  const std::string page = readFile(kStationPages + "/core/playlist.php3");
+  std::atomic<int> served{0};
+  HttpTestServer server;
+  server.serve("/core/", okResponse(readFile(kStationPages + "/core/index.html")));
+  server.serveOthers([&](const std::string&) {
+    char prefix[12];
+    std::snprintf(prefix, sizeof prefix, "2026 %02d:", std::min(served++, kLastHour));
+    return okResponse(replaceAll(page, "2026 00:", prefix));
+  });
+  writeFile(dir.file(kStoreFileName), recordsOf(longStore(150)));
+  ProcessOptions options;
+  options.pipeCapacity = 4096;
+  SpawnedProcess process(
+      program,
+      {"follow", "station", "127.0.0.1:" + std::to_string(server.port()), "showitems", "-1"},
+      options);
+  // Nothing is read while the page changes six times and for a few polls
+  // more: the pipe stays full, and the polls go on and record.
+  ASSERT_TRUE(waitForRequests(server, 2 * (kLastHour + 4), kReadSeconds));
+  EXPECT_EQ(process.unread(), 4096);
+  const std::optional<std::string> plays =
+      shellOutput("sqlite3 '" + historyDatabasePath(dir.path()) + "' 'SELECT count(*) FROM plays'");
+  ASSERT_TRUE(plays) << "the sqlite3 program is needed";
+  EXPECT_EQ(*plays, std::to_string(3 * (kLastHour + 1)) + "\n");
+
+  // Then the reader reads: the first block whole, then only the newest.
+  process.readLines(SIZE_MAX, 2.0);
+  const auto [result, took] = stopBy(process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  ASSERT_FALSE(result.output.empty());
+  EXPECT_EQ(result.output.back(), '\n');
+  const std::vector<std::string> lines = linesOf(result.output);
+  const std::string title = lines.front();
+  std::vector<std::size_t> titles;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == title) {
+      titles.push_back(i);
+    } else {
+      EXPECT_NE(lines[i].find(" -- "), std::string::npos) << "a torn line: " << lines[i];
+    }
+  }
+  ASSERT_EQ(titles.size(), 2u) << result.output;
+  EXPECT_EQ(titles[1], 1u + 150 + 3) << "the first block is not whole";
+  EXPECT_EQ(lines[titles[1] + 1], "06:41  die lichtmaschine -- nachtfalter");
+}
+
+TEST_F(FollowTest, AReaderThatLeavesEndsItByBrokenPipeAtOnceAfterTheSave) {
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"polls 200 ms apart", {}},
+      {"while it waits a quarter of a minute", {"every", "15"}},
+  };
+  for (const auto& c : cases) {
+    ::unlink(dir.file(kStoreFileName).c_str());
+    StationSimulator station({kStationPages});
+    std::vector<std::string> words = {"notitle", "showitems", "1"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const auto process = follow(station.host(), words);
+    ASSERT_EQ(lineCount(process->readLines(1, kReadSeconds)), 1u) << c.name;
+    const std::size_t asked = station.requests().size();
+    const SteadyClock::time_point closed = steadyNow();
+    process->closeOutput();
+    const ProcessResult result = process->wait(kReadSeconds);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow() - closed);
+    EXPECT_FALSE(result.timedOut) << c.name;
+    EXPECT_EQ(result.signal, SIGPIPE) << c.name;
+    EXPECT_LT(took.count(), kStopBound.count()) << c.name;
+    EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs)) << c.name;
+    if (!c.words.empty()) {
+      EXPECT_EQ(station.requests().size(), asked) << c.name << ": a poll after the reader left";
+    }
+  }
+}
+
+TEST_F(FollowTest, AStoreThatStaysUnwritableIsToldOnceAndOnceMoreWhenItIsSavedAgain) {
   StationSimulator station({kStationPages});
-  const auto process = follow(station.host(), {"notitle", "showitems", "1"});
-  ASSERT_EQ(lineCount(process->readLines(1, kReadSeconds)), 1u);
-  process->closeOutput();
-  const ProcessResult result = process->wait(kReadSeconds);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.signal, SIGPIPE);
-  EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
+  const std::string store = dir.file(kStoreFileName);
+  writeFile(store, recordsOf({{"09:00", "Archiv", "Eins"}}));
+  ASSERT_EQ(::chmod(store.c_str(), 0444), 0);
+  const std::string errors = dir.file("errors");
+  ProcessOptions options;
+  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>'" + errors + "'"};
+  SpawnedProcess process(program, {"follow", "station", station.host(), "notitle"}, options);
+  // Five polls that cannot save, then the store can be written again.
+  ASSERT_TRUE(waitForRequests(station, 10, kReadSeconds));
+  ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
+  const std::size_t asked = station.requests().size();
+  ASSERT_TRUE(waitForRequests(station, asked + 6, kReadSeconds));
+  const auto [result, took] = stopBy(process, SIGTERM);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(readFile(errors), "VantiroPlaylist: the new songs could not be saved in " + store +
+                                  "\nVantiroPlaylist: the new songs are saved again in " + store +
+                                  "\n");
+  EXPECT_EQ(storeBytes(), recordsOf(joined({{"09:00", "Archiv", "Eins"}}, kPlaylistSongs)));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ class HistoryQueryTest : public ProgramCopyTest {
   void SetUp() override {
     ProgramCopyTest::SetUp();
     ::setenv("LC_ALL", "C", 1);
-    const std::int64_t seen = berlin(22, 9, 0);
+    // Each run watched from its oldest song to its clock.
+    std::int64_t seen = berlin(21, 9, 0);
     const std::vector<HistoryPlay> firstRun = {
         play(berlin(21, 8, 15), "Mo 08:15", kBjoern, kUeber, "Morgenshow", seen, kBjoernSearch),
         play(berlin(21, 7, 50), "Mo 07:50", "Die Lichtmaschine", "Nachtfalter", "Morgenshow", seen,
@@ -53,6 +54,7 @@ class HistoryQueryTest : public ProgramCopyTest {
         play(berlin(20, 8, 15), "So 08:15", kBjoern, kUeber, "Morgenshow", seen, kBjoernSearch),
     };
     // A day later, with nothing of the first run on the page.
+    seen = berlin(22, 9, 0);
     const std::vector<HistoryPlay> secondRun = {
         play(std::nullopt, "gleich", "Mira, Vey", "Signal \"Ost\"", std::nullopt, seen,
              "mira, vey\nsignal \"ost\""),

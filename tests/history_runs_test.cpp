@@ -2,19 +2,28 @@
 // station simulator on a port the kernel picks: what is recorded, that the
 // run's output, status and store are the same as without the history, and
 // that a history it cannot write is left as it was while its songs wait for
-// the next run.
+// the next run. The program's wall clock is fixed for each run, one minute
+// after the newest song on its page began.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 #include "history/history_database.h"
 #include "history/history_recording.h"
 #include "output/form_parts.h"
 #include "platform/clock.h"
 #include "platform/time_zone.h"
+#include "tests/support/fault_run_support.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_simulator.h"
@@ -55,11 +64,14 @@ class HistoryRunTest : public CheckedRunTest {
     CheckedRunTest::SetUp();
     ::setenv("LC_ALL", "C", 1);
     ::mkdir(pages.file("core").c_str(), 0755);
-    twin = installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, twinDir.path());
+    program = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, dir.path());
+    twin = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, twinDir.path());
   }
 
-  // Puts a playlist page with `rows`, newest first, in the station's pages.
+  // Puts a playlist page with `rows`, newest first, in the station's pages,
+  // and sets the clock of the runs that read it.
   void showRows(const std::vector<Row>& rows) {
+    clock = minute - (rows.front().minutesAgo - 1) * kMinute;
     std::string page = "<TABLE>\n<TR><TH>time</TH><TH>title</TH><TH>artist</TH></TR>\n<TR>";
     for (const Row& row : rows) {
       page += "<TD NOWRAP>" + timeCell(minute - row.minutesAgo * kMinute) + "</TD><TD NOWRAP>" +
@@ -72,6 +84,7 @@ class HistoryRunTest : public CheckedRunTest {
   // and expects the same output, status and store of both.
   ProcessResult runBoth(std::vector<std::string> arguments, const std::string& trace) {
     arguments.insert(arguments.begin(), {"station", station.host()});
+    options.prefix = {"env", "VANTIRO_TEST_CLOCK=" + std::to_string(clock)};
     const ProcessResult result = run(arguments);
     arguments.push_back("nohistory");
     const ProcessResult twinResult = runProcess(twin, arguments, options);
@@ -100,6 +113,7 @@ class HistoryRunTest : public CheckedRunTest {
 
   const ZoneScope berlin{"Europe/Berlin"};
   const std::int64_t minute = currentMinute();
+  std::int64_t clock = minute;
   TempDir pages;
   StationSimulator station{{pages.path(), kFixtures + "/station"}};
   TempDir twinDir;
@@ -141,6 +155,91 @@ TEST_F(HistoryRunTest, EverySongIsRecordedOnceRepeatsAreKeptAndAStretchNotWatche
                            gapLine(kAAgain, kE) + line(kE) + line(kF));
 }
 
+TEST_F(HistoryRunTest, EveryRowOfThePageIsRecordedWhileTheStoreAndTheOutputKeepThree) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 10; ++i) {
+    rows.push_back({4 * i + 2, "artist" + std::to_string(i), "title" + std::to_string(i)});
+  }
+  showRows(rows);
+  const ProcessResult result = runBoth({"notitle"}, "ten rows");
+  std::string recorded;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) recorded += line(*row);
+  EXPECT_EQ(history(), recorded);
+  // The store and the printed lines keep the page's first three rows.
+  const auto printed = [&](const Row& row) {
+    return timeCell(minute - row.minutesAgo * kMinute).substr(3) + "  " + row.artist + " -- " +
+           row.title;
+  };
+  const auto listed = [&](const Row& row) {
+    return timeCell(minute - row.minutesAgo * kMinute).substr(3) + " ** " + row.artist + " ** " +
+           row.title + "\n";
+  };
+  EXPECT_EQ(result.output, printed(rows[0]) + "\n" + printed(rows[1]) + "\n" + printed(rows[2]));
+  EXPECT_EQ(run({"list"}).output, listed(rows[2]) + listed(rows[1]) + listed(rows[0]));
+}
+
+// `quiet` prints a run's block only when the store took a new song; every
+// run records, and the status is what it would be without it.
+TEST_F(HistoryRunTest, QuietPrintsOnlyARunWithANewSongAndEveryRunRecords) {
+  const Row older{304, "z", "null"};
+  const std::string down = "127.0.0.1:" + std::to_string(HttpTestServer().port());
+  const struct {
+    const char* name;
+    std::vector<Row> page;
+    std::vector<std::string> words;
+    bool prints;
+    int exitCode;
+    std::string history;
+  } steps[] = {
+      {"new songs", {kC, kB, kA}, {}, true, 0, line(kA) + line(kB) + line(kC)},
+      {"the same page", {kC, kB, kA}, {}, false, 0, line(kA) + line(kB) + line(kC)},
+      {"a fourth row, older than the three the store sees",
+       {kC, kB, kA, older},
+       {},
+       false,
+       0,
+       line(older) + line(kA) + line(kB) + line(kC)},
+      {"a station that is down",
+       {},
+       {"station", down},
+       false,
+       0,
+       line(older) + line(kA) + line(kB) + line(kC)},
+      {"the same under strict",
+       {},
+       {"station", down, "strict"},
+       false,
+       1,
+       line(older) + line(kA) + line(kB) + line(kC)},
+      {"a new song on top",
+       {kD, kC, kB},
+       {},
+       true,
+       0,
+       line(older) + line(kA) + line(kB) + line(kC) + line(kD)},
+  };
+  for (const auto& step : steps) {
+    if (!step.page.empty()) showRows(step.page);
+    std::vector<std::string> loud = {"station", station.host()};
+    if (!step.words.empty()) loud = step.words;
+    std::vector<std::string> quiet = loud;
+    quiet.push_back("quiet");
+    // What the same run prints without `quiet`, from a copy that keeps no
+    // history and has seen the same songs.
+    TempDir other;
+    if (fileExists(dir.file(kStoreFileName))) writeFile(other.file(kStoreFileName), storeBytes());
+    loud.push_back("nohistory");
+    const ProcessResult without =
+        runProcess(installProgramCopy(VANTIRO_LOOPBACK_PROGRAM, other.path()), loud, options);
+    const ProcessResult result = run(quiet);
+    EXPECT_EQ(result.output, step.prints ? without.output : "") << step.name;
+    EXPECT_NE(without.output, "") << step.name;
+    EXPECT_EQ(result.exitCode, step.exitCode) << step.name;
+    EXPECT_EQ(without.exitCode, step.exitCode) << step.name;
+    EXPECT_EQ(history(), step.history) << step.name;
+  }
+}
+
 TEST_F(HistoryRunTest, ALiveMixRunRecordsTheMixSongsWithTheHeadingAsTheShow) {
   station.setPageDirectories({kFixtures + "/livemix", kFixtures + "/station"});
   runBoth({}, "live mix");
@@ -156,88 +255,249 @@ TEST_F(HistoryRunTest, ALiveMixRunRecordsTheMixSongsWithTheHeadingAsTheShow) {
             "2|Live-Mix: DJ Kay &amp; Friends\n");
 }
 
-// A history the run cannot write: made by `make` after a first run has
-// recorded kA..kC, undone by `undo`.
+// A history the run cannot use as it is, made by `make` after a first run
+// has recorded kA..kC (moving that history away where the fault is another
+// file in its place), undone by `mend`.
+class HistoryFaultTest;
+
 struct Fault {
   const char* name;
-  std::function<void()> make;
-  std::function<void()> undo;
+  std::function<void(HistoryFaultTest&)> make;
+  std::function<void(HistoryFaultTest&)> mend;
+  // Part of the stderr line of the run under the fault; empty for none.
+  std::string line;
+  bool databaseUnchanged = true;
+  bool queryFails = false;
+  bool asRoot = false;        // run by root where the test is, not as nobody
+  bool recorded = false;      // the run records its plays all the same
+  bool keepsFirstRun = true;  // the history in the end holds the first run's plays
+  // Before the first run; may skip the case.
+  std::function<void(HistoryFaultTest&)> prepare = nullptr;
 };
 
-class HistoryFaultTest : public HistoryRunTest {
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+const Row kG{276, "g", "acht"};
+
+class HistoryFaultTest : public HistoryRunTest, public ::testing::WithParamInterface<Fault> {
+ public:
+  using HistoryRunTest::databasePath;
+  using HistoryRunTest::history;
+  using ProgramCopyTest::dir;
+  using ProgramCopyTest::run;
+
  protected:
-  void expectSongsWaitForTheNextRun(const Fault& fault) {
+  void SetUp() override {
+    HistoryRunTest::SetUp();
+    // A normal user is nobody where the test runs as root.
+    if (::geteuid() == 0 && canRunAsNobody()) {
+      ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(twinDir.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(pages.path().c_str(), 65534, 65534), 0);
+      user = kAsNobody;
+    }
+  }
+
+  ProcessResult runUnder(const Fault& fault, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"station", station.host()});
+    options.prefix = {"env", "VANTIRO_TEST_CLOCK=" + std::to_string(clock)};
+    if (!fault.asRoot) options.prefix.insert(options.prefix.end(), user.begin(), user.end());
+    options.prefix.insert(options.prefix.end(), limit.begin(), limit.end());
+    options.errorFile = errors.file("stderr");
+    const ProcessResult result = runProcess(program, arguments, options);
+    options.errorFile.clear();
+    EXPECT_FALSE(result.timedOut) << fault.name;
+    return result;
+  }
+
+  std::string errorLine() const { return readFile(errors.file("stderr")); }
+
+ public:
+  void TearDown() override {
+    if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
+    HistoryRunTest::TearDown();
+  }
+
+  void expectNoPlayLost(const Fault& fault) {
+    if (fault.prepare) fault.prepare(*this);
+    if (IsSkipped()) return;
     showRows({kC, kB, kA});
-    runBoth({}, fault.name);
-    fault.make();
+    EXPECT_EQ(runUnder(fault, {}).exitCode, 0) << fault.name;
+    const std::string storeBefore = storeBytes();
+    fault.make(*this);
     const std::string before = readFile(databasePath());
-    showRows({kD, kC, kB});
-    const ProcessResult result = runBoth({}, fault.name);
-    EXPECT_EQ(result.exitCode, 0) << fault.name;
-    fault.undo();
-    EXPECT_EQ(readFile(databasePath()), before) << fault.name << ": the history was changed";
-    EXPECT_TRUE(historyPending(dir.path())) << fault.name;
 
     showRows({kD, kC, kB});
-    runBoth({}, fault.name);
-    EXPECT_EQ(history(), line(kA) + line(kB) + line(kC) + line(kD)) << fault.name;
+    const ProcessResult result = runUnder(fault, {});
+    ProcessOptions twinOptions;
+    twinOptions.prefix = {"env", "VANTIRO_TEST_CLOCK=" + std::to_string(clock)};
+    const ProcessResult twinResult =
+        runProcess(twin, {"station", station.host(), "nohistory"}, twinOptions);
+    EXPECT_EQ(result.exitCode, 0) << fault.name;
+    EXPECT_EQ(result.output, twinResult.output) << fault.name;
+    const std::string said = errorLine();
+    if (fault.line.empty()) {
+      EXPECT_EQ(said, "") << fault.name;
+    } else {
+      EXPECT_NE(said.find(fault.line), std::string::npos) << fault.name << ": " << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << fault.name << ": " << said;
+    }
+    EXPECT_EQ(said.find("lost"), std::string::npos) << fault.name << ": " << said;
+    EXPECT_NE(storeBytes(), storeBefore) << fault.name << ": the store was not saved";
+    if (fault.databaseUnchanged) {
+      EXPECT_EQ(readFile(databasePath()), before) << fault.name << ": the history was changed";
+    }
+    if (fault.queryFails) {
+      options.errorFile = errors.file("stderr");
+      EXPECT_EQ(run({"history"}).exitCode, 1) << fault.name;
+      options.errorFile.clear();
+      EXPECT_NE(errorLine().find(fault.line), std::string::npos) << fault.name;
+    }
+    if (!fault.recorded) {
+      const std::string strictLine = fault.line.empty() ? "held by another run" : fault.line;
+      EXPECT_EQ(runUnder(fault, {"strict"}).exitCode, 1) << fault.name;
+      EXPECT_NE(errorLine().find(strictLine), std::string::npos) << fault.name << ": strict";
+    }
+
+    fault.mend(*this);
+    limit.clear();
+    showRows({kG, kD, kC});
+    EXPECT_EQ(runUnder(fault, {}).exitCode, 0) << fault.name;
+    EXPECT_EQ(errorLine(), "") << fault.name;
+    options.prefix.clear();
+    EXPECT_EQ(history(),
+              (fault.keepsFirstRun ? line(kA) : "") + line(kB) + line(kC) + line(kD) + line(kG))
+        << fault.name;
     EXPECT_FALSE(historyPending(dir.path())) << fault.name;
   }
+
+  // Puts `bytes` where the history was, the history itself moved away.
+  void replaceDatabase(const std::string& bytes) {
+    ASSERT_EQ(::rename(databasePath().c_str(), dir.file("moved-away").c_str()), 0);
+    writeFile(databasePath(), bytes);
+    if (!user.empty()) {
+      ASSERT_EQ(::chown(databasePath().c_str(), 65534, 65534), 0);
+    }
+  }
+  void putDatabaseBack() {
+    ::unlink((databasePath() + "-wal").c_str());
+    ::unlink((databasePath() + "-shm").c_str());
+    ASSERT_EQ(::rename(dir.file("moved-away").c_str(), databasePath().c_str()), 0);
+  }
+  // An SQLite file made by the sqlite3 program from `sql`, in rollback mode.
+  std::string sqliteFile(const std::string& sql) {
+    const std::string path = errors.file("made.sqlite");
+    ::unlink(path.c_str());
+    EXPECT_TRUE(shellOutput("sqlite3 '" + path + "' \"" + sql + "\"")) << "sqlite3 is needed";
+    return readFile(path);
+  }
+
+  // A small tmpfs over the program's directory, with the program on it.
+  void mountSmallDisk() {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::size_t programBytes = readFile(VANTIRO_CLOCKED_PROGRAM).size();
+    const std::string size = std::to_string(programBytes + 1024 * 1024);
+    ProcessOptions quick;
+    quick.timeoutSeconds = 10;
+    if (runProcess("mount",
+                   {"-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tmpfs", dir.path()}, quick)
+            .exitCode != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    mounted = true;
+    program = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, dir.path());
+    if (!user.empty()) {
+      ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+  }
+  // Fills the small disk but for `freeBytes`.
+  void fillDiskBut(std::size_t freeBytes) {
+    const std::string filler = dir.file("filler");
+    {
+      std::ofstream fill(filler, std::ios::binary);
+      const std::string chunk(4096, 'f');
+      while (fill.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+      }
+    }
+    struct stat filled = {};
+    ASSERT_EQ(::stat(filler.c_str(), &filled), 0);
+    ASSERT_EQ(::truncate(filler.c_str(), filled.st_size - static_cast<off_t>(freeBytes)), 0);
+  }
+
+  std::vector<std::string> user;
+  std::vector<std::string> limit;
+  bool mounted = false;
+  TempDir errors;
+  std::unique_ptr<HistoryDatabase> holder;
 };
 
-TEST_F(HistoryFaultTest, ALockedHistoryIsLeftAsItWasAndItsSongsWaitForTheNextRun) {
-  std::unique_ptr<HistoryDatabase> holder;
-  expectSongsWaitForTheNextRun({"another connection writing for longer than the wait",
-                                [&] {
-                                  holder = std::make_unique<HistoryDatabase>(
-                                      databasePath(), HistoryDatabase::Access::write, kHistoryWait);
-                                  ASSERT_TRUE(holder->begin());
-                                },
-                                [&] { holder.reset(); }});
+const Fault kFaults[] = {
+    {"a read-only directory after the first run: the WAL kept beside it is written",
+     [](HistoryFaultTest& t) { ::chmod(t.dir.path().c_str(), 0555); },
+     [](HistoryFaultTest& t) { ::chmod(t.dir.path().c_str(), 0755); }, "", false, false, false,
+     true},
+    {"8 KiB free on a small file system", [](HistoryFaultTest& t) { t.fillDiskBut(8 * 1024); },
+     [](HistoryFaultTest& t) { ::unlink(t.dir.file("filler").c_str()); },
+     "could not be written: its disk is full", false, false, false, false, true,
+     [](HistoryFaultTest& t) { t.mountSmallDisk(); }},
+    {"a zero-length file: it becomes the history",
+     [](HistoryFaultTest& t) { t.replaceDatabase(""); }, [](HistoryFaultTest&) {}, "", false, false,
+     false, true, false},
+    {"a file-size limit",
+     [](HistoryFaultTest& t) {
+       t.limit = {"prlimit", "--fsize=2048"};
+     },
+     [](HistoryFaultTest&) {}, "could not be written: its disk is full or a file-size limit"},
+    {"a newer program's database",
+     [](HistoryFaultTest& t) {
+       t.replaceDatabase(t.sqliteFile("PRAGMA user_version = 99; CREATE TABLE t(x);"));
+     },
+     [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "is from a newer version of the program",
+     true, true},
+    {"another program's database",
+     [](HistoryFaultTest& t) {
+       t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
+     },
+     [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "belongs to another program", true, true},
+    {"no SQLite file", [](HistoryFaultTest& t) { t.replaceDatabase(std::string(8192, 'x')); },
+     [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "is not an SQLite database", true, true},
+    {"a history without its owner's write bit, run by root where the test is",
+     [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0444); },
+     [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0644); }, "is read-only", true,
+     false, true},
+    {"a read-only history that was read",
+     [](HistoryFaultTest& t) {
+       ::chmod(t.databasePath().c_str(), 0444);
+       EXPECT_EQ(t.run({"history"}).exitCode, 0);
+     },
+     [](HistoryFaultTest& t) { ::chmod(t.databasePath().c_str(), 0644); }, "is read-only"},
+    {"another connection writing for longer than the wait: silent unless strict",
+     [](HistoryFaultTest& t) {
+       t.holder = std::make_unique<HistoryDatabase>(t.databasePath(),
+                                                    HistoryDatabase::Access::write, kHistoryWait);
+       ASSERT_TRUE(t.holder->begin());
+     },
+     [](HistoryFaultTest& t) { t.holder.reset(); }, ""},
+};
+
+TEST_P(HistoryFaultTest, EveryPlayIsKeptAndTheFaultIsSaidInOneLine) {
+  expectNoPlayLost(GetParam());
 }
 
-TEST_F(HistoryFaultTest, AFullDiskLeavesTheHistoryAsItWasAndItsSongsWaitForTheNextRun) {
-  expectSongsWaitForTheNextRun({"a full disk",
-                                [this] {
-                                  // Room for the store and the pending songs, none for the
-                                  // history's journal.
-                                  options.prefix = {"prlimit", "--fsize=2048"};
-                                },
-                                [this] { options.prefix.clear(); }});
-}
-
-TEST_F(HistoryFaultTest, AReadOnlyHistoryIsLeftAsItWasAndItsSongsWaitForTheNextRun) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes a file without write permission";
-  expectSongsWaitForTheNextRun({"a read-only file",
-                                [this] { ::chmod(databasePath().c_str(), 0444); },
-                                [this] { ::chmod(databasePath().c_str(), 0644); }});
-}
-
-TEST_F(HistoryFaultTest, AHistoryReadWhileReadOnlyIsWrittenAgainOnceWritable) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes a file without write permission";
-  expectSongsWaitForTheNextRun({"a read-only file that was read",
-                                [this] {
-                                  ::chmod(databasePath().c_str(), 0444);
-                                  EXPECT_EQ(history(), line(kA) + line(kB) + line(kC));
-                                },
-                                [this] { ::chmod(databasePath().c_str(), 0644); }});
-}
-
-TEST_F(HistoryFaultTest, ACorruptHistoryIsNeverReplacedAndStrictSaysSo) {
-  const std::string garbage(8192, 'x');
-  writeFile(databasePath(), garbage);
-  showRows({kC, kB, kA});
-  runBoth({}, "corrupt");
-  EXPECT_EQ(run({"station", station.host(), "strict"}).exitCode, 1);
-  EXPECT_EQ(run({"station", station.host(), "strict", "nohistory"}).exitCode, 0);
-  EXPECT_EQ(readFile(databasePath()), garbage);
-  EXPECT_EQ(run({"history"}).exitCode, 1);
-
-  // Once the file is moved away, the next run records what waited.
-  ASSERT_EQ(::rename(databasePath().c_str(), dir.file("corrupt").c_str()), 0);
-  showRows({kD, kC, kB});
-  runBoth({}, "after the corrupt file went");
-  EXPECT_EQ(history(), line(kA) + line(kB) + line(kC) + line(kD));
-}
+INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                           // The name up to its colon, in camel case.
+                           std::string id;
+                           bool upper = true;
+                           for (const char* c = info.param.name; *c && *c != ':'; ++c) {
+                             if (!std::isalnum(static_cast<unsigned char>(*c))) {
+                               upper = true;
+                               continue;
+                             }
+                             id += upper ? static_cast<char>(std::toupper(*c)) : *c;
+                             upper = false;
+                           }
+                           return id;
+                         });
 
 }  // namespace

@@ -17,7 +17,12 @@ constexpr Folding kFoldings[] = {
 #include "text/case_folding_table.inc"
 };
 
+// Capital I with dot above has no simple folding; its full folding begins
+// with a plain i, which is what a reader types for it.
+constexpr char32_t kCapitalIWithDot = 0x0130;
+
 char32_t folded(char32_t point) {
+  if (point == kCapitalIWithDot) return U'i';
   const auto found = std::lower_bound(
       std::begin(kFoldings), std::end(kFoldings), point,
       [](const Folding& folding, char32_t wanted) { return folding.point < wanted; });

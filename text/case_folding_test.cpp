@@ -18,6 +18,7 @@ TEST(CaseFoldingTest, FoldsEveryLetterByItsSimpleFolding) {
        "stra\xC3\x9F"
        "e"},
       {"capital sharp s folds to sharp s", "\xE1\xBA\x9E", "\xC3\x9F"},
+      {"capital I with dot folds to i", "\xC4\xB0stanbul", "istanbul"},
       {"micro sign folds to Greek mu", "\xC2\xB5", "\xCE\xBC"},
       {"Greek", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91",
        "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the release program the way the README's install section says,
 # installs it into a temporary prefix and checks what lands there: the program,
-# its manual page and the bash completion. The page must render through man
-# without warnings, the completion must complete, and the installed program
-# must list a store beside it and be built hardened; a build for the state
-# directory (VANTIRO_STATE_LOCATION, for packages) must list the store in the
-# user's state directory instead. Also checks run.sh's hint about the station
-# host.
+# its manual page, the bash completion and the systemd user units. The page
+# must render through man without warnings, the completion must complete, the
+# units must pass systemd-analyze verify, and the installed program must list
+# a store beside it and be built hardened; a build for the state directory
+# (VANTIRO_STATE_LOCATION, for packages) must list the store in the user's
+# state directory instead. Then each unit's ExecStart runs as-is once against
+# the test station (a release build for the station simulator on loopback,
+# installed the same way). Also checks run.sh's hint about the station host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh man-db binutils
+tools/install-deps.sh man-db binutils systemd
 
 fail() {
   echo "check-install: $*" >&2
@@ -20,7 +22,13 @@ fail() {
 # Quiet on success; the compiler's errors (on Ninja's standard output) on failure.
 log="$(mktemp)"
 prefix="$(mktemp -d)"
-trap 'rm -rf "$log" "$prefix"' EXIT
+scratch="$(mktemp -d)"
+station_pid=""
+cleanup() {
+  if [ -n "$station_pid" ]; then kill "$station_pid" 2>/dev/null || true; fi
+  rm -rf "$log" "$prefix" "$scratch"
+}
+trap cleanup EXIT
 if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)"; } >"$log" 2>&1; then
   cat "$log" >&2
   fail "the release build failed"
@@ -70,6 +78,73 @@ listed="$(XDG_STATE_HOME="$package/state" "$package/bin/VantiroPlaylist" list)" 
   fail "the packaged program's list exits with $?"
 [ "$listed" = "10:08 ** DEF ** zw" ] || fail "the packaged program lists '$listed'"
 
+# The systemd user units, where the README says a home prefix keeps them.
+unit_dir="$prefix/share/systemd/user"
+units=(VantiroPlaylist.service VantiroPlaylist.timer VantiroPlaylist-follow.service)
+for unit in "${units[@]}"; do
+  [ -f "$unit_dir/$unit" ] || fail "not installed: share/systemd/user/$unit"
+done
+mkdir -m 700 "$scratch/runtime"
+(cd "$unit_dir" && XDG_RUNTIME_DIR="$scratch/runtime" MANPATH="$prefix/share/man" \
+  systemd-analyze verify --user "${units[@]}") >"$log" 2>&1 ||
+  fail "systemd-analyze verify fails: $(cat "$log")"
+[ ! -s "$log" ] || fail "systemd-analyze verify warns: $(cat "$log")"
+
+# Each service's ExecStart, run as systemd would start it, against the
+# station simulator: the program built for its address and installed the same
+# way, so that the units name that program.
+cmake --preset default >"$log" 2>&1 && cmake --build --preset default --target station_simulator \
+  >>"$log" 2>&1 || { cat "$log" >&2; fail "the station simulator's build failed"; }
+build/default/tests/station_simulator --port 0 --pages tests/fixtures/station \
+  >"$scratch/station.log" 2>&1 &
+station_pid=$!
+station=""
+for _ in $(seq 100); do
+  station="$(sed -n 's/^listening on //p' "$scratch/station.log")"
+  [ -z "$station" ] || break
+  sleep 0.1
+done
+[ -n "$station" ] || fail "the station simulator did not start: $(cat "$scratch/station.log")"
+station_prefix="$scratch/prefix"
+if ! { cmake -S . -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DVANTIRO_STATION_HOST="$station" && cmake --build "$scratch/build" -j "$(nproc)" &&
+  cmake --install "$scratch/build" --prefix "$station_prefix"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  fail "the build for the station simulator failed"
+fi
+# The words of a unit's ExecStart; this prefix needs no quoting.
+exec_start() {
+  local line
+  line="$(sed -n 's/^ExecStart=//p' "$station_prefix/share/systemd/user/$1")"
+  case "$line" in *[\"\'\\%\$]*) fail "$1: ExecStart needs systemd's unquoting: $line" ;; esac
+  echo "$line"
+}
+read -ra oneshot <<<"$(exec_start VantiroPlaylist.service)"
+read -ra follow <<<"$(exec_start VantiroPlaylist-follow.service)"
+[ "${oneshot[0]}" = "$station_prefix/bin/VantiroPlaylist" ] ||
+  fail "VantiroPlaylist.service starts ${oneshot[0]}"
+first="$("${oneshot[@]}" 2>"$log")" || fail "the timer's run exits with $?: $(cat "$log")"
+grep -qi 'Nachtfalter' <<<"$first" || fail "the timer's first run printed '$first'"
+second="$("${oneshot[@]}" 2>"$log")" || fail "the timer's second run exits with $?: $(cat "$log")"
+[ -z "$second" ] || fail "the timer's run without a new song printed '$second'"
+[ -s "$station_prefix/bin/history.sqlite" ] || fail "the timer's runs left no history"
+# The follow service until its first block, then stopped as systemd stops it.
+"${follow[@]}" >"$scratch/follow.out" 2>"$log" &
+follow_pid=$!
+for _ in $(seq 100); do
+  ! grep -qi 'Nachtfalter' "$scratch/follow.out" || break
+  sleep 0.1
+done
+kill -TERM "$follow_pid"
+status=0
+wait "$follow_pid" || status=$?
+grep -qi 'Nachtfalter' "$scratch/follow.out" ||
+  fail "the follow service printed '$(cat "$scratch/follow.out")' $(cat "$log")"
+[ "$status" -eq 143 ] || fail "the follow service ended with $status on SIGTERM, not by it"
+kill "$station_pid"
+wait "$station_pid" || true
+station_pid=""
+
 # The newcomer's path: run.sh on this same build warns, on standard error and
 # before the run, while the station host is still the example name.
 if grep -q '^VANTIRO_STATION_HOST:STRING=radio.vantiro.example$' build/release/CMakeCache.txt; then
@@ -77,4 +152,4 @@ if grep -q '^VANTIRO_STATION_HOST:STRING=radio.vantiro.example$' build/release/C
   grep -q 'cmake --preset release -DVANTIRO_STATION_HOST=' "$log" ||
     fail "./run.sh does not say how to set the station host"
 fi
-echo "check-install: program, manual page and completion installed and working" >&2
+echo "check-install: program, manual page, completion and user units installed and working" >&2

@@ -93,7 +93,11 @@ pid_t startChild(const std::string& program, const std::vector<std::string>& arg
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
     ::dup2(output, 1);
-    ::dup2(devNull, 2);
+    const int error =
+        options.errorFile.empty()
+            ? devNull
+            : ::open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ::dup2(error < 0 ? devNull : error, 2);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
     }

@@ -26,15 +26,17 @@ struct ProcessOptions {
   // The capacity of a captured output pipe, in bytes (the system rounds it up
   // to a page); 0: the system's own.
   int pipeCapacity = 0;
+  // Where standard error goes, a file made or emptied for it; empty: nowhere.
+  std::string errorFile;
   // The child's LC_ALL: the C locale pins the bytes a run prints unless a
   // test sets another.
   std::string locale = "C";
 };
 
 // Runs `program` with `arguments` (argv[1..]), standard input from /dev/null
-// and standard error discarded, LC_ALL set to options.locale, and waits for it within the time
-// limit. When the environment variable VANTIRO_TEST_WRAPPER is set (e.g. to a valgrind command
-// line), the program runs through it.
+// and standard error discarded (or in options.errorFile), LC_ALL set to options.locale, and waits
+// for it within the time limit. When the environment variable VANTIRO_TEST_WRAPPER is set (e.g. to
+// a valgrind command line), the program runs through it.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = ProcessOptions());
 
