@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "history/history_marker.h"
 #include "platform/file_place.h"
 #include "platform/file_replace.h"
 #include "store/field_coding.h"
@@ -198,8 +199,16 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
                      : std::vector<SideFile>();
   if (count == 0 && pendingFiles.empty()) return {};
   if (!place.isOpen()) return {HistoryOutcome::Kind::lost, HistoryFault::unreadable, count, 0};
+  // Plays the database holds already, with nothing pending: only the
+  // watched stretch is noted, and the database stays closed.
+  if (count > 0 && pendingFiles.empty() && markerVouchesFor(place, plays) &&
+      noteWatchedRun(place, plays)) {
+    return {};
+  }
 
-  std::vector<Run> runs;
+  // The runs that left the database closed, as if they had written it.
+  WatchedRuns watched = readWatchedRuns(place);
+  std::vector<Run> runs = std::move(watched.runs);
   for (const SideFile& file : pendingFiles) {
     for (Run& run : decodePendingRuns(file.bytes)) runs.push_back(std::move(run));
   }
@@ -228,18 +237,25 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
     for (const SideFile& file : pendingFiles) removeSideFile(place, file);
   }
 
-  HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
-  bool recorded = database.begin();
-  for (const Run& run : runs) recorded = recorded && database.recordRun(run);
-  if (alone && count > 0) recorded = recorded && database.recordRun(plays);
-  recorded = recorded && database.commit();
+  bool recorded = false;
+  HistoryFault fault = HistoryFault::none;
+  {
+    HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
+    recorded = database.begin();
+    for (const Run& run : runs) recorded = recorded && database.recordRun(run);
+    if (alone && count > 0) recorded = recorded && database.recordRun(plays);
+    recorded = recorded && database.commit();
+    fault = database.fault();
+  }
   if (recorded) {
     for (const SideFile& file : readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)) {
       if (takenIn(file, pendingFiles, kept ? written : std::string())) removeSideFile(place, file);
     }
+    dropWatchedRuns(place, watched.bytes);
+    // Only now is the connection closed and its commit on disk.
+    writeMarker(place, plays);
     return {};
   }
-  const HistoryFault fault = database.fault();
   if (kept) {
     return {HistoryOutcome::Kind::waiting, fault, alone ? count : playCount(runs) - dropped,
             dropped};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/time_zone.h"
+#include "text/unicode_text.h"
 
 namespace {
 
@@ -50,6 +51,31 @@ std::string expandPattern(const std::string& pattern, const std::string& time,
       default:
         break;
     }
+  }
+  return result;
+}
+
+std::string utf8Pattern(const std::string& pattern) {
+  std::string result;
+  result.reserve(pattern.size());
+  for (std::size_t at = 0; at < pattern.size();) {
+    std::size_t length = 0;
+    const char32_t point = codePointAt(pattern, at, length);
+    // Every escape that means something is "%" and an ASCII letter or "%";
+    // "%" and any other character are dropped together, the whole character.
+    if (point == '%' && at + 1 < pattern.size()) {
+      std::size_t nextLength = 0;
+      const char32_t next = codePointAt(pattern, at + 1, nextLength);
+      if (next >= 0x80) {
+        at += 1 + nextLength;
+        continue;
+      }
+      result.append(pattern, at, 2);
+      at += 2;
+      continue;
+    }
+    appendUtf8(result, point);
+    at += length;
   }
   return result;
 }

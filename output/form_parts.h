@@ -28,6 +28,12 @@ void forEachRecentEntry(const OutputSettings& settings, const PlaylistStore& sto
 std::string expandPattern(const std::string& pattern, const std::string& time,
                           const std::string& artist, const std::string& title);
 
+// `pattern` as the UTF-8 forms read it: UTF-8, a byte that begins no valid
+// sequence as U+FFFD, and "%" before a character beyond ASCII dropped with
+// that whole character (an unknown escape, as "%x" is); so its expansion is
+// valid UTF-8 whatever the pattern's bytes.
+std::string utf8Pattern(const std::string& pattern);
+
 // The converted artist alone when the title is empty, the converted title
 // alone when the artist is empty, else the pattern expanded with all three.
 std::string composeEntry(const std::string& pattern, const std::string& time,
