@@ -161,8 +161,8 @@ class TempFile {
   }
 
   // The file stays open, and so locked, until it is renamed or removed.
-  bool fillAndFlush(const std::string& contents) {
-    return writeAll(fd_, contents) && ::fsync(fd_) == 0;
+  bool fillAndFlush(const std::string& contents, bool flush = true) {
+    return writeAll(fd_, contents) && (!flush || ::fsync(fd_) == 0);
   }
 
   bool renameTo(const std::string& target, bool noReplace) {
@@ -301,17 +301,19 @@ ReplaceOutcome replaceFileAt(const FilePlace& place, const FileIdentity& expecte
              : ReplaceOutcome::failed;
 }
 
-bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents) {
+bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents,
+                   SideFileFlush flush) {
   if (!place.isOpen()) return false;
   IgnoreFileSizeSignal ignoreFileSizeSignal;
   DeferSignals deferSignals;
   TempFile temp(place);
-  if (!temp.create(0600) || !temp.fillAndFlush(contents)) return false;
+  const bool flushed = flush == SideFileFlush::flushed;
+  if (!temp.create(0600) || !temp.fillAndFlush(contents, flushed)) return false;
   // The temporary file's random part names the side file too.
   const std::string& name = temp.name();
   const std::string sideName =
       name.substr(0, name.size() - std::char_traits<char>::length(kTemporarySuffix)) + suffix;
-  return temp.renameTo(sideName, true) && syncDirectory(place);
+  return temp.renameTo(sideName, true) && (!flushed || syncDirectory(place));
 }
 
 bool replaceSideFile(const FilePlace& place, const std::string& name, const std::string& contents) {
