@@ -7,6 +7,7 @@
 // uid 65534, and uid 65533) and are skipped otherwise.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/side_file.h"
+#include "store/pending_songs.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
 #include "tests/support/changing_station.h"
@@ -31,6 +33,7 @@
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_fixture.h"
+#include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -353,6 +356,49 @@ TEST_F(StoreUsersTest, AStoreOfRootsBesideAnInstalledCopyIsNotAnotherUsersStore)
     }
     EXPECT_EQ(statusOf(history).st_uid, 0u) << c.name;
   }
+}
+
+TEST_F(StoreUsersTest, FollowingAnUnchangedPageUnderAHeldLockWhereNoneMayListLeavesOneFile) {
+  const bool asNobody = root();
+  if (asNobody && !canRunAsNobody()) GTEST_SKIP() << "root lists every directory; needs setpriv";
+  StationSimulator station({std::string(VANTIRO_FIXTURE_DIR) + "/station"});
+  writeFile(storePath(), recordsOf(kStored));
+  if (asNobody) {
+    ASSERT_EQ(::chown(storePath().c_str(), kNobody, kNobody), 0);
+    options.prefix = asUser(kNobody);
+  }
+  const std::string pending = asNobody ? "playlists." + std::to_string(kNobody) + kPendingSuffix
+                                       : userSideFileName(kStoreFileName, kPendingSuffix);
+  {
+    // Made before the directory is closed, and given to the store's owner.
+    const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(heldElsewhere.held());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0333), 0);
+    SpawnedProcess process(program, {"follow", "station", station.host()}, options);
+    // Six polls, each waiting for the lock and leaving the same songs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (station.requests().size() < 12 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    process.sendSignal(SIGTERM);
+    EXPECT_EQ(process.wait(10).signal, SIGTERM);
+    ASSERT_GE(station.requests().size(), 12u);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(pendingFiles(dir.path()), std::vector<std::string>{pending});
+    std::size_t end = 0;
+    std::string records;
+    for (const PendingBatch& batch : readBatches(readFile(dir.file(pending)), end)) {
+      records += batch.records;
+    }
+    EXPECT_EQ(records, recordsOf(kPlaylistSongs)) << "the songs once";
+    EXPECT_EQ(storeBytes(), recordsOf(kStored));
+  }
+  // Let go, the next run takes them in.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0333), 0);
+  EXPECT_EQ(run({"station", station.host()}).exitCode, 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EQ(storeBytes(), recordsOf(joined(kStored, kPlaylistSongs)));
+  EXPECT_EQ(pendingFiles(dir.path()), std::vector<std::string>());
 }
 
 }  // namespace
