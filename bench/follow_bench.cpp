@@ -115,15 +115,15 @@ int main(int argc, char** argv) {
   const ScopedClock countingClock(clock);
   // Standard output takes every block at once; the waits go through the
   // clock seam, whose sleeps count the polls.
-  const FollowOutput output = {
-      [](std::string_view bytes) -> std::optional<std::size_t> {
-        std::cout << bytes << std::flush;
-        if (!std::cout) return std::nullopt;
-        return bytes.size();
-      },
-      [](SteadyClock::time_point deadline, bool) {
-        return sleepUntil(deadline) ? FollowWake::deadline : FollowWake::stop;
-      }};
+  const FollowOutput output = {[](std::string_view bytes) -> std::optional<std::size_t> {
+                                 std::cout << bytes << std::flush;
+                                 if (!std::cout) return std::nullopt;
+                                 return bytes.size();
+                               },
+                               [](SteadyClock::time_point deadline, bool) {
+                                 return sleepUntil(deadline) ? FollowWake::deadline
+                                                             : FollowWake::stop;
+                               }};
   const StoreLocation location{store};
   const OutputFormat& format = outputFormat(chooseOutputForm(settings.output));
   // Standard error carries the figures alone.
