@@ -73,7 +73,9 @@ const char* const kMigrations[] = {
     "  last_placed INTEGER NOT NULL,"
     "  last_start INTEGER,"
     "  last_song INTEGER NOT NULL) WITHOUT ROWID;"
-    "CREATE INDEX song_tallies_order ON song_tallies(plays DESC, last_placed DESC);"
+    // Covering: `top` of all time reads this index and the songs alone.
+    "CREATE INDEX song_tallies_order"
+    "  ON song_tallies(plays DESC, last_placed DESC, last_song, last_start);"
     "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song)"
     "  SELECT s.search, count(*), max(p.placed), max(p.start), 0"
     "  FROM plays p JOIN songs s ON s.id = p.song GROUP BY s.search;"
@@ -101,6 +103,8 @@ enum Slot {
 // How much of the WAL stays on disk between runs: enough for a run's pages,
 // so that a run on a nearly full disk finds its room already taken.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 1048576";
+// The page cache of a query's connection, in KiB (a negative size).
+constexpr const char* kReadCacheSize = "PRAGMA cache_size = -65536";
 
 HistoryFault faultOf(int code) {
   switch (code & 0xFF) {
@@ -343,7 +347,12 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     const std::optional<int> version = ownVersion();
     if (!version) return;
     version_ = *version;
-    if (access == Access::read) return;
+    // A query of all time reads every song once: room for all of them
+    // (taken only as pages are read).
+    if (access == Access::read) {
+      execute(kReadCacheSize);
+      return;
+    }
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }

@@ -88,6 +88,20 @@ bool takenIn(const SideFile& file, const std::vector<SideFile>& read, const std:
   return !written.empty() && file.bytes == written;
 }
 
+// Replaces the pending file of `bytes` by a copy flushed to the disk; where
+// none can be written, the file stays as it is.
+void keepOnDisk(const FilePlace& place, const std::string& bytes) {
+  const std::vector<SideFile> unflushed =
+      readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes);
+  if (!writeSideFile(place, kPendingSuffix, bytes)) return;
+  for (const SideFile& file : unflushed) {
+    if (file.bytes == bytes) {
+      removeSideFile(place, file);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::string encodePendingRun(const PlaySource& plays) {
@@ -231,8 +245,10 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
     runs = mergedPendingRuns(std::move(runs), std::numeric_limits<std::size_t>::max(), dropped);
   }
   // The plays are safe in the new file before the database is touched; the
-  // files it took in then go.
-  const bool kept = count > 0 && writeSideFile(place, kPendingSuffix, written);
+  // files it took in then go. It is flushed to the disk only if the
+  // database fails: most runs remove it at once.
+  const bool kept =
+      count > 0 && writeSideFile(place, kPendingSuffix, written, SideFileFlush::unflushed);
   if (kept) {
     for (const SideFile& file : pendingFiles) removeSideFile(place, file);
   }
@@ -256,6 +272,7 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
     writeMarker(place, plays);
     return {};
   }
+  if (kept) keepOnDisk(place, written);
   if (kept) {
     return {HistoryOutcome::Kind::waiting, fault, alone ? count : playCount(runs) - dropped,
             dropped};

@@ -10,6 +10,11 @@ namespace {
 // JSON escapes the control characters itself.
 constexpr ControlCharacters kEscaped = ControlCharacters::kept;
 
+bool isPlainJsonByte(unsigned char byte) {
+  return byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7F && byte != 0xC2 &&
+         byte != 0xE2;
+}
+
 std::string unicodeEscape(unsigned point) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04X", point);
@@ -111,8 +116,17 @@ void songCounts(std::ostream& out, const OutputSettings& settings,
 const OutputFormat kJsonFormat = {report, list, history, songCounts};
 
 std::string jsonString(const std::string& text) {
-  std::string result = "\"";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // A run of bytes that need no escape goes in at once: everything but the
+    // quote, the backslash, the controls and the leads of U+0080-U+009F and
+    // U+2028-U+2029.
+    const std::size_t run = i;
+    while (i < text.size() && isPlainJsonByte(static_cast<unsigned char>(text[i]))) ++i;
+    result.append(text, run, i - run);
+    if (i == text.size()) break;
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
       case '"':
@@ -145,6 +159,12 @@ std::string jsonString(const std::string& text) {
                static_cast<unsigned char>(text[i + 1]) < 0xA0) {
       // U+0080-U+009F, the C1 controls: 0xC2 and a continuation byte below 0xA0.
       result += unicodeEscape(static_cast<unsigned char>(text[++i]));
+    } else if (byte == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      // U+2028 and U+2029, which a reader that splits lines on them would take
+      // as line ends (JavaScript before ES2019 among them).
+      result += unicodeEscape(0x2000 | (static_cast<unsigned char>(text[i + 2]) - 0x80));
+      i += 2;
     } else {
       result.push_back(static_cast<char>(byte));
     }

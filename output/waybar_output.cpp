@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kListClass = "list";
 
+bool isMarkupCharacter(char c) { return c == '&' || c == '<' || c == '>' || c == '\'' || c == '"'; }
+
 // A shown line: cut to the width, then escaped.
 std::string markupLine(const OutputSettings& settings, const std::string& utf8Line) {
   return pangoEscaped(fitUtf8Line(utf8Line, settings.lineWidth));
@@ -24,10 +26,12 @@ void printObject(std::ostream& out, const std::string& text, const std::string& 
       << std::flush;
 }
 
-// Adds `line` to the tooltip's `lines`, a line end before every line but the first.
-void appendLine(std::string& lines, bool& first, const std::string& line) {
-  if (!first) lines += '\n';
-  first = false;
+// Adds `line` to the tooltip's `lines`, a line end before every line but the
+// first; a line that prints as nothing is left out, so that the tooltip
+// neither ends in a line end nor shows an empty line.
+void appendLine(std::string& lines, const std::string& line) {
+  if (line.empty()) return;
+  if (!lines.empty()) lines += '\n';
   lines += line;
 }
 
@@ -36,7 +40,14 @@ void appendLine(std::string& lines, bool& first, const std::string& line) {
 std::string pangoEscaped(const std::string& text) {
   std::string result;
   result.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // The text between two of the five goes in at once.
+    std::size_t next = at;
+    while (next < text.size() && !isMarkupCharacter(text[next])) ++next;
+    result.append(text, at, next - at);
+    if (next == text.size()) break;
+    at = next;
+    const char c = text[at];
     switch (c) {
       case '&':
         result += "&amp;";
@@ -72,27 +83,29 @@ void report(std::ostream& out, const OutputSettings& settings, const ScrapeRepor
             const PlaylistStore& store) {
   const std::string title =
       markupLine(settings, utf8Text(scraped.title, ControlCharacters::replaced));
-  std::string text = title;
   std::string tooltip;
-  bool first = true;
-  if (settings.showTitle) appendLine(tooltip, first, title);
-  bool newest = true;
+  if (settings.showTitle) appendLine(tooltip, title);
   forEachRecentEntry(settings, store, [&](const PlaylistEntry& entry) {
-    const std::string line = markupLine(settings, formatEntryUtf8(settings, entry));
-    if (newest) text = line;
-    newest = false;
-    appendLine(tooltip, first, line);
+    appendLine(tooltip, markupLine(settings, formatEntryUtf8(settings, entry)));
   });
+  // The newest song even when showitems is 0; the title when there is none,
+  // or when it prints as nothing, so that the bar never blanks while it has
+  // something to show.
+  const StoredEntries entries = store.entries();
+  std::string text;
+  if (!entries.empty()) {
+    text = markupLine(settings, formatEntryUtf8(settings, entries[entries.size() - 1]));
+  }
+  if (text.empty()) text = title;
   printObject(out, text, tooltip, statusClass(scraped.outcome));
 }
 
 void list(std::ostream& out, const OutputSettings& settings, const PlaylistStore& store) {
   std::string lines;
   std::string newest;
-  bool first = true;
   for (const PlaylistEntry& entry : store.entries()) {
     newest = markupLine(settings, formatListLineUtf8(entry));
-    appendLine(lines, first, newest);
+    appendLine(lines, newest);
   }
   printObject(out, newest, lines, kListClass);
 }
