@@ -208,6 +208,13 @@ def main():
         out.append(f'    {{"{name}", 0x{first:04X}, 0x{second:04X}, {flag}}},')
     out.append("};")
     out.append(f"const std::size_t kNamedReferenceCount = {len(references)};")
+    # Where the names of each first byte begin, so that a search looks among them alone.
+    firsts = [next((i for i, r in enumerate(references) if ord(r[0][0]) >= b), len(references))
+              for b in range(129)]
+    out.append("const unsigned short kNamedReferenceFirstByte[129] = {")
+    for start in range(0, 129, 16):
+        out.append("    " + " ".join(f"{i}," for i in firsts[start:start + 16]))
+    out.append("};")
     for table, pairs in (("kSimpleLowerCase", lower), ("kSimpleUpperCase", upper)):
         out.append("")
         out.append(f"const CaseMapping {table}[] = {{")
