@@ -267,18 +267,6 @@ TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 }
 
-// The bytes of the pending files beside the store in `directory`.
-std::string storePendingIn(const TempDir& directory) {
-  std::string pending;
-  for (const std::string& name : listDirectory(directory.path())) {
-    if (name.rfind(std::string(kStoreFileName) + ".", 0) == 0 && name.size() > 8 &&
-        name.compare(name.size() - 8, 8, ".pending") == 0) {
-      pending += readFile(directory.file(name));
-    }
-  }
-  return pending;
-}
-
 TEST_F(FollowTest, AStopSignalWhileAFileIsLockedElsewhereEndsItAtOnceWithTheSongsPending) {
   StationSimulator station({kStationPages});
   const struct Case {
@@ -319,7 +307,7 @@ TEST_F(FollowTest, AStopSignalWhileAFileIsLockedElsewhereEndsItAtOnceWithTheSong
     const std::string store =
         fileExists(own.file(kStoreFileName)) ? readFile(own.file(kStoreFileName)) : "";
     EXPECT_EQ(store, c.store) << c.name;
-    EXPECT_EQ(storePendingIn(own), c.storePending) << c.name;
+    EXPECT_EQ(pendingRecordsIn(own.path()), c.storePending) << c.name;
     EXPECT_EQ(historyPending(own.path()), c.historyPending) << c.name;
   }
 }
@@ -408,7 +396,7 @@ TEST_F(FollowTest, AReaderThatLagsMissesNoPollAndThenGetsTheNewestBlockWhole) {
   ASSERT_FALSE(result.output.empty());
   EXPECT_EQ(result.output.back(), '\n');
   const std::vector<std::string> lines = linesOf(result.output);
-  const std::string title = lines.front();
+  const std::string& title = lines.front();
   std::vector<std::size_t> titles;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == title) {

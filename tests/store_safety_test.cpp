@@ -273,7 +273,7 @@ TEST_F(StoreSafetyTest, SavedStoreKeepsItsLinksAndOwner) {
   EXPECT_EQ(run({"station", station.host()}).exitCode, 0);
   EXPECT_TRUE(S_ISLNK(statusOf(storePath()).st_mode));
   EXPECT_EQ(readFile(target), saved);
-  EXPECT_EQ(listDirectory(elsewhere.path()), std::vector<std::string>{"history"});
+  EXPECT_EQ(listDirectory(elsewhere.path()), (std::vector<std::string>{"history", "history.lock"}));
 
   // A hard link keeps sharing the one file.
   ::unlink(storePath().c_str());
