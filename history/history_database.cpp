@@ -96,6 +96,8 @@ enum Slot {
   kNewestStartBy,
   kOldestStartFrom,
   kLatestSpelling,
+  kSpellingOfSearch,
+  kGiveShow,
 };
 
 // How much of the WAL stays on disk between runs: enough for a run's pages,
@@ -457,6 +459,15 @@ bool HistoryDatabase::migrate() {
 }
 
 bool HistoryDatabase::migrateGaps() {
+  const std::optional<std::vector<HistoryGap>> watched = watchedOfGaps();
+  if (!watched) return false;
+  for (const HistoryGap& stretch : *watched) {
+    if (!recordCovered(stretch.from, stretch.to)) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedOfGaps() {
   // What a version 1 file shows was watched: everything from its first start
   // to its last but its stretches not watched, and within those what the
   // plays first seen by one run prove that run read, from the oldest of them
@@ -471,7 +482,7 @@ bool HistoryDatabase::migrateGaps() {
   Prepared gaps(db_, "SELECT from_start, to_start FROM gaps ORDER BY from_start, to_start");
   if (!runs.get() || !span.get() || !gaps.get()) {
     fail();
-    return false;
+    return std::nullopt;
   }
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(runs.get())) == SQLITE_ROW) {
@@ -479,9 +490,9 @@ bool HistoryDatabase::migrateGaps() {
   }
   if (step != SQLITE_DONE || sqlite3_step(span.get()) != SQLITE_ROW) {
     fail();
-    return false;
+    return std::nullopt;
   }
-  if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL) return true;
+  if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL) return std::vector<HistoryGap>();
   std::int64_t from = sqlite3_column_int64(span.get(), 0);
   const std::int64_t last = sqlite3_column_int64(span.get(), 1);
   while ((step = sqlite3_step(gaps.get())) == SQLITE_ROW) {
@@ -492,22 +503,19 @@ bool HistoryDatabase::migrateGaps() {
   }
   if (step != SQLITE_DONE) {
     fail();
-    return false;
+    return std::nullopt;
   }
   if (from <= last) watched.emplace_back(from, last);
   std::sort(watched.begin(), watched.end());
-  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  std::vector<HistoryGap> merged;
   for (const auto& stretch : watched) {
-    if (!merged.empty() && stretch.first <= merged.back().second) {
-      merged.back().second = std::max(merged.back().second, stretch.second);
+    if (!merged.empty() && stretch.first <= merged.back().to) {
+      merged.back().to = std::max(merged.back().to, stretch.second);
     } else {
-      merged.push_back(stretch);
+      merged.push_back({stretch.first, stretch.second});
     }
   }
-  for (const auto& stretch : merged) {
-    if (!recordCovered(stretch.first, stretch.second)) return false;
-  }
-  return true;
+  return merged;
 }
 
 bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); }
@@ -598,7 +606,7 @@ bool HistoryDatabase::recordCovered(std::int64_t from, std::int64_t to) {
   return true;
 }
 
-bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
+bool HistoryDatabase::recordPlay(const HistoryPlay& play, bool* added) {
   const std::optional<Song> song = songOf(play);
   if (!song) return false;
   sqlite3_stmt* insert = statement(
@@ -617,7 +625,8 @@ bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
     fail();
     return false;
   }
-  if (sqlite3_changes(db_) == 0) return true;
+  if (added) *added = sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return !added || !play.show || giveShow(song->id, play);
   // The latest play's spelling stands for the song; of two at the same
   // moment, the one written last.
   sqlite3_stmt* tally =
@@ -826,4 +835,122 @@ std::optional<std::vector<SongCount>> HistoryDatabase::countedCounts(const Histo
   }
   if (step != SQLITE_DONE) return std::nullopt;
   return result;
+}
+
+bool HistoryDatabase::giveShow(std::int64_t song, const HistoryPlay& play) {
+  sqlite3_stmt* give =
+      statement(kGiveShow,
+                "UPDATE plays SET show = ?1 WHERE show IS NULL AND song = ?2 AND "
+                "(start = ?3 OR (?3 IS NULL AND start IS NULL AND time_cell = ?4))");
+  if (!give || !bindBlob(give, 1, *play.show) || sqlite3_bind_int64(give, 2, song) != SQLITE_OK ||
+      !bindOptional(give, 3, play.start) || !bindBlob(give, 4, play.timeCell) ||
+      sqlite3_step(give) != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+bool HistoryDatabase::importPlay(const HistoryPlay& play, bool& added, bool sameText) {
+  if (!db_) return false;
+  if (!sameText) return recordPlay(play, &added);
+  sqlite3_stmt* spelling = statement(
+      kSpellingOfSearch, "SELECT artist, title FROM songs WHERE search = ?1 ORDER BY id LIMIT 1");
+  if (!spelling || !bindText(spelling, 1, play.searchText)) return false;
+  const int found = sqlite3_step(spelling);
+  if (found == SQLITE_DONE) return recordPlay(play, &added);
+  if (found != SQLITE_ROW) {
+    fail();
+    return false;
+  }
+  HistoryPlay spelled = play;
+  spelled.artist = blobAt(spelling, 0);
+  spelled.title = blobAt(spelling, 1);
+  sqlite3_reset(spelling);
+  return recordPlay(spelled, &added);
+}
+
+namespace {
+
+// The instants the history can print, 1900-01-01 to 9999-12-31 (UTC).
+constexpr std::int64_t kEarliestInstant = -2208988800;
+constexpr std::int64_t kLatestInstant = 253402300799;
+
+bool isBytes(sqlite3_stmt* row, int column) {
+  const int type = sqlite3_column_type(row, column);
+  return type == SQLITE_BLOB || type == SQLITE_TEXT;
+}
+
+bool isInstant(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) != SQLITE_INTEGER) return false;
+  const std::int64_t value = sqlite3_column_int64(row, column);
+  return value >= kEarliestInstant && value <= kLatestInstant;
+}
+
+}  // namespace
+
+bool HistoryDatabase::forEachPlay(const std::function<bool(const HistoryPlay&)>& visit,
+                                  std::optional<std::int64_t>& badRow) {
+  if (!db_) return false;
+  if (version_ == 0) return true;
+  // Version 1 folded U+0130 as itself; the search text is as version 2 has it.
+  Prepared rows(db_, version_ < 2
+                         ? "SELECT p.id, s.artist, s.title, replace(s.search, char(304), "
+                           "'i'), p.start, p.time_cell, p.show, p.first_seen, p.page "
+                           "FROM plays p LEFT JOIN songs s ON s.id = p.song ORDER BY p.id"
+                         : "SELECT p.id, s.artist, s.title, s.search, p.start, "
+                           "p.time_cell, p.show, p.first_seen, p.page "
+                           "FROM plays p LEFT JOIN songs s ON s.id = p.song ORDER BY p.id");
+  if (!rows.get()) {
+    fail();
+    return false;
+  }
+  HistoryPlay play;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = rows.get();
+    const int type = sqlite3_column_type(row, 4);
+    const int page = sqlite3_column_int(row, 8);
+    if (!isBytes(row, 1) || !isBytes(row, 2) || sqlite3_column_type(row, 3) != SQLITE_TEXT ||
+        (type != SQLITE_NULL && !isInstant(row, 4)) || !isBytes(row, 5) ||
+        (sqlite3_column_type(row, 6) != SQLITE_NULL && !isBytes(row, 6)) || !isInstant(row, 7) ||
+        sqlite3_column_type(row, 8) != SQLITE_INTEGER || (page != 1 && page != 2)) {
+      badRow = sqlite3_column_int64(row, 0);
+      return false;
+    }
+    play.artist = blobAt(row, 1);
+    play.title = blobAt(row, 2);
+    play.searchText = blobAt(row, 3);
+    play.start = integerAt(row, 4);
+    play.timeCell = blobAt(row, 5);
+    play.show = sqlite3_column_type(row, 6) == SQLITE_NULL
+                    ? std::nullopt
+                    : std::optional<std::string>(blobAt(row, 6));
+    play.firstSeen = sqlite3_column_int64(row, 7);
+    play.page = page == 2 ? HistoryPage::liveMix : HistoryPage::playlist;
+    if (!visit(play)) return true;
+  }
+  if (step != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedStretches() {
+  if (!db_) return std::nullopt;
+  if (version_ == 0) return std::vector<HistoryGap>();
+  if (version_ < 2) return watchedOfGaps();
+  Prepared rows(db_, "SELECT from_start, to_start FROM covered ORDER BY from_start");
+  std::vector<HistoryGap> stretches;
+  int step = SQLITE_ROW;
+  while (rows.get() && (step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    if (!isInstant(rows.get(), 0) || !isInstant(rows.get(), 1)) return std::nullopt;
+    stretches.push_back({sqlite3_column_int64(rows.get(), 0), sqlite3_column_int64(rows.get(), 1)});
+  }
+  if (!rows.get() || step != SQLITE_DONE) {
+    fail();
+    return std::nullopt;
+  }
+  return stretches;
 }
