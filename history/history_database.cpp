@@ -954,3 +954,9 @@ std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedStretches() {
   }
   return stretches;
 }
+
+bool HistoryDatabase::keepInMemory(std::int64_t bytes) {
+  // A negative cache_size counts KiB; the value is the program's own.
+  const std::string size = "PRAGMA cache_size = -" + std::to_string(bytes / 1024);
+  return execute(size.c_str());
+}

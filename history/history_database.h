@@ -173,6 +173,9 @@ class HistoryDatabase {
   // new. With `sameText`, a song held under the play's folded text lends the
   // play its spelling.
   bool importPlay(const HistoryPlay& play, bool& added, bool sameText = false);
+  // Lets this connection keep up to `bytes` of the database in memory, so
+  // that a transaction of a million plays writes each page once.
+  bool keepInMemory(std::int64_t bytes);
   // Adds [from, to] to the stretches watched.
   bool recordWatched(std::int64_t from, std::int64_t to) { return recordCovered(from, to); }
   // On a connection for reading: calls `visit` with each play the file

@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view kDatabaseMagic("SQLite format 3\0", 16);
 constexpr std::string_view kCsvHeader = "start,time,artist,title,show";
 constexpr std::size_t kCsvColumns = 5;
+// The import's page cache: a history of a million plays is about 100 MiB.
+constexpr std::int64_t kImportCache = std::int64_t{256} << 20;
 // The instants the history can print, 1900-01-01 to 9999-12-31 (UTC).
 constexpr std::int64_t kEarliestInstant = -2208988800;
 constexpr std::int64_t kLatestInstant = 253402300799;
@@ -69,7 +71,7 @@ HistoryImport importDatabase(const std::string& databasePath, const std::string&
   const std::optional<std::vector<HistoryGap>> watched = source.watchedStretches();
   if (!readable || !watched) return sourceRefused(source);
   HistoryDatabase target(databasePath, HistoryDatabase::Access::write, kHistoryWait);
-  if (!target.begin()) return historyRefused(target);
+  if (!target.keepInMemory(kImportCache) || !target.begin()) return historyRefused(target);
   HistoryImport result;
   bool written = true;
   const bool read = source.forEachPlay(
@@ -129,7 +131,7 @@ HistoryImport importCsv(const std::string& databasePath, std::ifstream& in) {
   in.clear();
   in.seekg(0);
   HistoryDatabase target(databasePath, HistoryDatabase::Access::write, kHistoryWait);
-  if (!target.begin()) return historyRefused(target);
+  if (!target.keepInMemory(kImportCache) || !target.begin()) return historyRefused(target);
   HistoryImport result;
   std::getline(in, line);
   for (std::size_t number = 2; std::getline(in, line); ++number) {

@@ -376,6 +376,10 @@ TEST_F(HistoryImportTest, AFileThatIsNoHistoryChangesNothingAndSaysWhyInOneLine)
   writeFile(newer, database);
   ASSERT_TRUE(shellOutput("sqlite3 '" + newer + "' 'PRAGMA user_version = 99'"));
   const std::string badRow = good + "not a start,x,a,b,\r\n" + good.substr(good.find('\n') + 1);
+  const std::string badPlay = files.file("bad.sqlite");
+  writeFile(badPlay, database);
+  ASSERT_TRUE(shellOutput("sqlite3 '" + badPlay +
+                          "' 'UPDATE plays SET start = 999999999999999 WHERE id = 2'"));
   const struct {
     const char* name;
     std::string file;
@@ -384,6 +388,7 @@ TEST_F(HistoryImportTest, AFileThatIsNoHistoryChangesNothingAndSaysWhyInOneLine)
   } cases[] = {
       {"a CSV with a bad row", files.file("bad.csv"), badRow,
        "holds no play in line " + std::to_string(std::count(good.begin(), good.end(), '\n') + 1)},
+      {"a database with a bad row", badPlay, "", "holds no play in row 2 of its plays"},
       {"a truncated database", files.file("cut.sqlite"), database.substr(0, database.size() / 2),
        ""},
       {"a newer database", newer, "", "is from a newer version of the program"},
@@ -395,6 +400,8 @@ TEST_F(HistoryImportTest, AFileThatIsNoHistoryChangesNothingAndSaysWhyInOneLine)
   };
   const std::string history = historyOf(program);
   const std::string dump = dumpOf(databasePath());
+  TempDir third;
+  const std::string thirdProgram = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, third.path());
   for (const auto& c : cases) {
     if (!c.content.empty()) writeFile(c.file, c.content);
     if (std::string(c.name) == "an empty file") writeFile(c.file, "");
@@ -408,6 +415,9 @@ TEST_F(HistoryImportTest, AFileThatIsNoHistoryChangesNothingAndSaysWhyInOneLine)
     }
     EXPECT_EQ(historyOf(program), history) << c.name;
     EXPECT_EQ(dumpOf(databasePath()), dump) << c.name;
+    // A copy without a history is left without one.
+    EXPECT_EQ(import(thirdProgram, c.file).exitCode, 1) << c.name;
+    EXPECT_FALSE(fileExists(third.file(kHistoryFileName))) << c.name;
   }
 }
 
