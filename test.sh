@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install-deps.sh time groff-base mandoc jq python3 tzdata systemd
+tools/install-deps.sh time groff-base mandoc jq python3 tzdata systemd unicode-data
 
 jobs=$(nproc)
 for preset in default asan; do

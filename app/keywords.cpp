@@ -10,6 +10,7 @@
 
 #include "app/follow.h"
 #include "history/history_when.h"
+#include "platform/socket.h"
 #include "text/line_width.h"
 
 std::int32_t toInteger(const char* text) {
@@ -57,20 +58,6 @@ std::optional<unsigned long> digitsValue(const std::string& text, std::size_t ma
 bool isDecimalUpTo(const std::string& text, unsigned long highest) {
   const std::optional<unsigned long> value = digitsValue(text, 5);
   return value && *value <= highest;
-}
-
-bool isIpv4Address(const std::string& host) {
-  int parts = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = host.find('.', start);
-    const std::string part = host.substr(start, dot == std::string::npos ? dot : dot - start);
-    if (part.size() > 3 || !isDecimalUpTo(part, 255)) return false;
-    ++parts;
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return parts == 4;
 }
 
 // How strongly a form keyword holds against another: `utf8` gives way to the
@@ -122,9 +109,12 @@ bool isStationHost(const std::string& text) {
     const std::string port = text.substr(colon + 1);
     if (!isDecimalUpTo(port, 65535) || std::stoul(port) == 0) return false;
   }
-  // A name of digits and dots alone must be a whole address, not a number.
-  const bool numeric = host.find_first_not_of("0123456789.") == std::string::npos;
-  return numeric ? isIpv4Address(host) : isHostName(host);
+  // A name of numbers alone (digits, dots, hex prefixes) must be four decimal
+  // numbers as the connection reads them: the C library would read
+  // "127.0.0.010" as octal and "0x7f.0.0.1" as hex.
+  std::uint32_t address = 0;
+  if (isNumericHost(host)) return parseDottedQuad(host, address);
+  return isHostName(host);
 }
 
 namespace {
@@ -211,10 +201,11 @@ const Keyword kKeywords[] = {
     {"top", nullptr, nullptr, "the songs by how often they played", nullptr, nullptr, kAfterHistory,
      kGoesOn, [](RunSettings& s, const char*) { return s.history.top = true, true; }},
     {"import", nullptr, "file", "merge another history, or its csv export, into this one", nullptr,
-     "top since until find", kAfterHistory, kGoesOn,
+     nullptr, kAfterHistory, kGoesOn,
      [](RunSettings& s, const char* value) { return s.history.importFile = value, true; }},
+    // `strict` can never end a run that keeps polling; `list` polls nothing.
     {"follow", nullptr, nullptr, "keep polling; print when the song, title or status changed",
-     nullptr, "history", kAnywhere, kGoesOn,
+     nullptr, "history strict list", kAnywhere, kGoesOn,
      [](RunSettings& s, const char*) { return s.follow = true, true; }},
     {"every", nullptr, "s", "poll every s seconds under follow (at least 15, default 60)", nullptr,
      nullptr, kAnywhere, kGoesOn,
@@ -254,6 +245,25 @@ const Keyword* findKeyword(const std::string& word) {
   return nullptr;
 }
 
+namespace {
+
+// Whether the keywords given contradict each other: one excludes another, or
+// `every` comes without the `follow` whose interval it sets.
+bool contradict(const std::vector<const Keyword*>& given) {
+  bool every = false;
+  bool follow = false;
+  for (const Keyword* keyword : given) {
+    for (const Keyword* other : given) {
+      if (keywordsExclude(*keyword, *other)) return true;
+    }
+    every = every || std::string(keyword->name) == "every";
+    follow = follow || std::string(keyword->name) == "follow";
+  }
+  return every && !follow;
+}
+
+}  // namespace
+
 ProgramPath parseKeywords(int argc, const char* const* argv, RunSettings& settings) {
   bool history = false;
   std::vector<const Keyword*> given;
@@ -268,15 +278,17 @@ ProgramPath parseKeywords(int argc, const char* const* argv, RunSettings& settin
       if (i + 1 == argc) return ProgramPath::usage;
       value = argv[++i];
     }
+    if (keyword->ends == ProgramPath::list) {
+      // What comes after `list` is not read; what came before must not
+      // contradict it.
+      given.push_back(keyword);
+      return contradict(given) ? ProgramPath::usage : ProgramPath::list;
+    }
     if (keyword->ends != ProgramPath::run) return keyword->ends;
     if (keyword->take != nullptr && !keyword->take(settings, value)) return ProgramPath::usage;
     if (std::string(keyword->name) == "history") history = true;
     given.push_back(keyword);
   }
-  for (const Keyword* keyword : given) {
-    for (const Keyword* other : given) {
-      if (keywordsExclude(*keyword, *other)) return ProgramPath::usage;
-    }
-  }
+  if (contradict(given)) return ProgramPath::usage;
   return history ? ProgramPath::history : ProgramPath::run;
 }

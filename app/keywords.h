@@ -55,7 +55,8 @@ const Keyword* findKeyword(const std::string& word);
 // the usage text; `list`, --help (-h) and --version (-V) end the reading. Of
 // the form keywords, `json`, `waybar` and `csv` override `utf8` and `oem`,
 // `utf8` overrides `oem`, and two of the first three together ask for the
-// usage text, as do two keywords one of which excludes the other.
+// usage text, as do two keywords one of which excludes the other (`follow`
+// with `history`, `strict` or `list`) and `every` without `follow`.
 // `history` asks for the history; its filters (`top`, `since`, `until`,
 // `find`) are keywords only after it, and a filter value that cannot be read
 // asks for the usage text.
@@ -65,7 +66,10 @@ ProgramPath parseKeywords(int argc, const char* const* argv, RunSettings& settin
 bool isLineWidth(const std::string& text);
 
 // True for a station host as `station` takes it: a host name or a dotted IPv4
-// address, optionally followed by ":port" with a port from 1 to 65535.
+// address of four decimal numbers from 0 to 255 without leading zeros (as the
+// connection reads it, parseDottedQuad), optionally followed by ":port" with a
+// port from 1 to 65535. A name made only of digits, dots and hex prefixes is
+// never a host name (isNumericHost).
 bool isStationHost(const std::string& text);
 
 // The seconds of `every`: decimal digits alone, at least kMinFollowSeconds;

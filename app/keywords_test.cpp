@@ -206,6 +206,18 @@ TEST(Keywords, StationTakesAHostNameOrAddressAndAPort) {
       {{"station", "1.2.3"}, ProgramPath::usage, ""},
       {{"station", "1.2.3.4.5"}, ProgramPath::usage, ""},
       {{"station", "[::1]:80"}, ProgramPath::usage, ""},
+      // Numbers are read as the connection reads them: decimal, four of them.
+      {{"station", "0.0.0.0:1"}, ProgramPath::run, "0.0.0.0:1"},
+      {{"station", "10.0.0.255"}, ProgramPath::run, "10.0.0.255"},
+      {{"station", "127.0.0.010:41999"}, ProgramPath::usage, ""},
+      {{"station", "127.0.0.08"}, ProgramPath::usage, ""},
+      {{"station", "0x7f.0.0.1"}, ProgramPath::usage, ""},
+      {{"station", "0X7F000001:80"}, ProgramPath::usage, ""},
+      {{"station", "2130706433"}, ProgramPath::usage, ""},
+      {{"station", "127.1"}, ProgramPath::usage, ""},
+      {{"station", "0x"}, ProgramPath::usage, ""},
+      {{"station", "1e100.net"}, ProgramPath::run, "1e100.net"},
+      {{"station", "0xbeef.example"}, ProgramPath::run, "0xbeef.example"},
   };
   for (const Case& c : cases) {
     const std::string label = labelOf(c.words);
@@ -229,10 +241,20 @@ TEST(Keywords, FollowTakesAnIntervalOfAtLeastFifteenSeconds) {
       {{"every", "60", "follow", "notitle"}, ProgramPath::run, true, 60},
       {{"follow", "every", "999999999"}, ProgramPath::run, true, 999999999},
       {{"follow", "every", "20", "every", "30"}, ProgramPath::run, true, 30},
-      {{"follow", "list"}, ProgramPath::list, true, 0},
-      // A process that follows the station prints no history.
+      // Keywords that contradict `follow`: a process that follows the station
+      // prints no history and no list, and strict could never end it; and an
+      // interval without anything to poll.
       {{"follow", "history"}, ProgramPath::usage, true, 0},
       {{"history", "follow"}, ProgramPath::usage, true, 0},
+      {{"follow", "list"}, ProgramPath::usage, true, 0},
+      {{"follow", "strict"}, ProgramPath::usage, true, 0},
+      {{"strict", "notitle", "follow"}, ProgramPath::usage, true, 0},
+      {{"every", "15"}, ProgramPath::usage, false, 0},
+      {{"every", "15", "list"}, ProgramPath::usage, false, 0},
+      {{"every", "15", "history"}, ProgramPath::usage, false, 0},
+      // `list` ends the reading: what follows it is not read.
+      {{"list", "follow"}, ProgramPath::list, false, 0},
+      {{"strict", "list"}, ProgramPath::list, false, 0},
       {{"FOLLOW"}, ProgramPath::usage, false, 0},
       {{"follow", "every"}, ProgramPath::usage, true, 0},
       {{"follow", "every", "14"}, ProgramPath::usage, true, 0},

@@ -3,12 +3,15 @@
 
 Builds the Release program (build/release) unless --no-build, writes two stores
 beside copies of it, one of 100 records and one of 1,000,000, with the texts a
-station sends (umlauts, character references, escaping backslashes, now and
-then a wide character), and runs `list` in each form RUNS times, the forms in
-turn, output to /dev/null and the locale pinned to C. Prints the median wall
-time of each and its ratio to the console form, and fails when a UTF-8 form
-takes more than 1.5 times as long as the console form on the large store.
-Needs no network: `list` makes no connection.
+station sends (umlauts, character references with and without their ";",
+escaping backslashes, wide characters, combining marks, emoji sequences and
+flags, a tab), and runs `list width 40` in each form RUNS times, the forms in
+turn, output to /dev/null and the locale pinned to C: the lines of the
+console, UTF-8 and Waybar forms are cut to 40 columns, the UTF-8 ones by
+grapheme clusters. Prints the median wall time of each and its ratio to the
+console form, and fails when a UTF-8 form takes more than 1.5 times as long
+as the console form on the large store. Needs no network: `list` makes no
+connection.
 
 Usage: bench/output_forms.py [--runs N] [--no-build]
 """
@@ -26,12 +29,17 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = os.path.join(HERE, "build", "release", "VantiroPlaylist")
 STORE_SIZES = [100, 1_000_000]
 FORMS = [["oem"], ["utf8"], ["json"], ["csv"], ["waybar"]]
+WIDTH = ["width", "40"]
 UTF8_LIMIT = 1.5
 
 ARTISTS = [b"Die Lichtmaschine", b"Bj\xf6rn K\xe4ssler", b"Guns N\\' Roses",
-           b"\xd8rsted &amp; S\xf6hne", b"Zo&euml; &lt;3", b"&#x6771;&#x4EAC; Orchestra"]
+           b"\xd8rsted &amp; S\xf6hne", b"Zo&euml; &lt;3", b"&#x6771;&#x4EAC; Orchestra",
+           b"Simon &amp Garfunkel", b"Bjo&#x308;rk Gu&#x308;dmundsdo&#x301;ttir"]
 TITLES = [b"Nachtfalter", b"\xdcber den D\xe4chern", b"Caf&eacute; &ndash; Nacht",
-          b"Sag \\\"Hallo\\\"", b"&#x263A; L&auml;cheln", b"Slow Motion Caf\xe9"]
+          b"Sag \\\"Hallo\\\"", b"&#x263A; L&auml;cheln", b"Slow Motion Caf\xe9",
+          b"&#x1F44D;&#x1F3FD; Family &#x1F468;&#x200D;&#x1F469;&#x200D;&#x1F467; and more",
+          b"Gr&uuml;&szlig;e aus K&ouml;ln",
+          b"Flags &#x1F1E9;&#x1F1EA;&#x1F1EB;&#x1F1F7; &#x2764;&#xFE0F;\tof a long evening"]
 
 
 def record(*fields):
@@ -74,7 +82,7 @@ def main():
             times = {" ".join(form): [] for form in FORMS}
             for _ in range(options.runs):
                 for form in FORMS:
-                    times[" ".join(form)].append(timed(program, form + ["list"]))
+                    times[" ".join(form)].append(timed(program, form + WIDTH + ["list"]))
             console = statistics.median(times["oem"])
             for name, samples in times.items():
                 median = statistics.median(samples)

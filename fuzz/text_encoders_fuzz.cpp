@@ -20,17 +20,16 @@
 
 namespace {
 
-// Valid UTF-8 (U+FFFD only where written as its bytes), and without a control
-// character unless `controlsAllowed`; gives the columns.
+// Valid UTF-8 (U+FFFD only where written as its bytes), and without a
+// character a shown line must not hold unless `controlsAllowed`; gives the
+// columns.
 std::uint32_t checkedColumns(const std::string& text, bool controlsAllowed) {
-  std::uint32_t columns = 0;
   for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
     const char32_t point = codePointAt(text, at, length);
     check(point != kReplacementCharacter || text.compare(at, 3, "\xEF\xBF\xBD") == 0);
-    check(controlsAllowed || !isControlCharacter(point));
-    columns += static_cast<std::uint32_t>(columnWidth(point));
+    check(controlsAllowed || !isUnshowableCharacter(point));
   }
-  return columns;
+  return utf8LineColumns(text);
 }
 
 void checkMarkup(const std::string& markup) {

@@ -73,7 +73,9 @@ const char* const kMigrations[] = {
     "  last_placed INTEGER NOT NULL,"
     "  last_start INTEGER,"
     "  last_song INTEGER NOT NULL) WITHOUT ROWID;"
-    "CREATE INDEX song_tallies_order ON song_tallies(plays DESC, last_placed DESC);"
+    // Covering: `top` of all time reads this index and the songs alone.
+    "CREATE INDEX song_tallies_order"
+    "  ON song_tallies(plays DESC, last_placed DESC, last_song, last_start);"
     "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song)"
     "  SELECT s.search, count(*), max(p.placed), max(p.start), 0"
     "  FROM plays p JOIN songs s ON s.id = p.song GROUP BY s.search;"
@@ -103,6 +105,8 @@ enum Slot {
 // How much of the WAL stays on disk between runs: enough for a run's pages,
 // so that a run on a nearly full disk finds its room already taken.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 1048576";
+// The page cache of a query's connection, in KiB (a negative size).
+constexpr const char* kReadCacheSize = "PRAGMA cache_size = -65536";
 
 HistoryFault faultOf(int code) {
   switch (code & 0xFF) {
@@ -345,7 +349,12 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     const std::optional<int> version = ownVersion();
     if (!version) return;
     version_ = *version;
-    if (access == Access::read) return;
+    // A query of all time reads every song once: room for all of them
+    // (taken only as pages are read).
+    if (access == Access::read) {
+      execute(kReadCacheSize);
+      return;
+    }
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -522,6 +531,25 @@ bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); 
 
 bool HistoryDatabase::commit() { return execute("COMMIT"); }
 
+namespace {
+
+// artist and title as one key: the length of the artist first, so that no
+// two songs share one.
+std::string songKey(const HistoryPlay& play) {
+  return std::to_string(play.artist.size()) + ':' + play.artist + play.title;
+}
+
+}  // namespace
+
+std::optional<HistoryDatabase::Song> HistoryDatabase::rememberedSongOf(const HistoryPlay& play) {
+  const std::string key = songKey(play);
+  const auto known = importedSongs_.find(key);
+  if (known != importedSongs_.end()) return known->second;
+  std::optional<Song> song = songOf(play);
+  if (song) importedSongs_.emplace(key, *song);
+  return song;
+}
+
 std::optional<HistoryDatabase::Song> HistoryDatabase::songOf(const HistoryPlay& play) {
   sqlite3_stmt* find =
       statement(kFindSong, "SELECT id, search FROM songs WHERE artist = ?1 AND title = ?2");
@@ -607,7 +635,7 @@ bool HistoryDatabase::recordCovered(std::int64_t from, std::int64_t to) {
 }
 
 bool HistoryDatabase::recordPlay(const HistoryPlay& play, bool* added) {
-  const std::optional<Song> song = songOf(play);
+  const std::optional<Song> song = added ? rememberedSongOf(play) : songOf(play);
   if (!song) return false;
   sqlite3_stmt* insert = statement(
       kInsertPlay,
@@ -853,20 +881,36 @@ bool HistoryDatabase::giveShow(std::int64_t song, const HistoryPlay& play) {
 
 bool HistoryDatabase::importPlay(const HistoryPlay& play, bool& added, bool sameText) {
   if (!db_) return false;
+  // Past this many songs the memory is worth more than the lookups.
+  constexpr std::size_t kMostRemembered = 1 << 16;
+  if (importedSongs_.size() > kMostRemembered) importedSongs_.clear();
+  if (importedSpellings_.size() > kMostRemembered) importedSpellings_.clear();
   if (!sameText) return recordPlay(play, &added);
+  const auto known = importedSpellings_.find(play.searchText);
+  if (known != importedSpellings_.end()) {
+    if (known->second.first == play.artist && known->second.second == play.title) {
+      return recordPlay(play, &added);
+    }
+    HistoryPlay spelled = play;
+    spelled.artist = known->second.first;
+    spelled.title = known->second.second;
+    return recordPlay(spelled, &added);
+  }
   sqlite3_stmt* spelling = statement(
       kSpellingOfSearch, "SELECT artist, title FROM songs WHERE search = ?1 ORDER BY id LIMIT 1");
   if (!spelling || !bindText(spelling, 1, play.searchText)) return false;
   const int found = sqlite3_step(spelling);
-  if (found == SQLITE_DONE) return recordPlay(play, &added);
-  if (found != SQLITE_ROW) {
+  if (found != SQLITE_ROW && found != SQLITE_DONE) {
     fail();
     return false;
   }
   HistoryPlay spelled = play;
-  spelled.artist = blobAt(spelling, 0);
-  spelled.title = blobAt(spelling, 1);
+  if (found == SQLITE_ROW) {
+    spelled.artist = blobAt(spelling, 0);
+    spelled.title = blobAt(spelling, 1);
+  }
   sqlite3_reset(spelling);
+  importedSpellings_[play.searchText] = {spelled.artist, spelled.title};
   return recordPlay(spelled, &added);
 }
 

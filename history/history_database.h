@@ -54,6 +54,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -202,6 +203,8 @@ class HistoryDatabase {
     std::string search;
   };
   std::optional<Song> songOf(const HistoryPlay& play);
+  // songOf through importedSongs_.
+  std::optional<Song> rememberedSongOf(const HistoryPlay& play);
   // Adds [from, to] to the covered stretches, merged with those it meets.
   bool recordCovered(std::int64_t from, std::int64_t to);
   // With `added` (an import), tells whether the play was new, and gives a
@@ -216,6 +219,12 @@ class HistoryDatabase {
   void fail();
   void fail(HistoryFault fault);
 
+  // The songs an import has met, by artist and title (songKey), and by
+  // folded text the spelling it gave them: most plays are of a song met
+  // before. Songs are only ever added within a transaction, so an entry
+  // stays true while the connection is usable.
+  std::unordered_map<std::string, Song> importedSongs_;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> importedSpellings_;
   sqlite3* db_ = nullptr;
   HistoryFault fault_ = HistoryFault::none;
   int version_ = 0;                        // of the file as opened

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/support/manual_clock.h"
+#include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -179,6 +181,155 @@ TEST_F(HistoryDatabaseTest, AWriterWaitsForAnotherOnlyAsLongAsItsWait) {
   ASSERT_TRUE(holder.commit());
   EXPECT_TRUE(record(next));
   EXPECT_EQ(lines({}), std::vector<std::string>({"A/a", "B/b"}));
+}
+
+TEST_F(HistoryDatabaseTest, AnyOrderOfCommitsGivesTheGapsOfTheSortedOrder) {
+  // Songs four minutes apart; each run reads three of them, newest first,
+  // one minute after the newest began. The run of songs 2-4 fills what the
+  // runs before and after it left; nobody watched songs 7 and 8.
+  constexpr std::int64_t kSong = 240;
+  const auto window = [&](int oldest, int newest) {
+    std::vector<HistoryPlay> run;
+    for (int i = newest; i >= oldest; --i) {
+      run.push_back(
+          play(kMorning + i * kSong, "S" + std::to_string(i), "s", kMorning + newest * kSong + 60));
+    }
+    return run;
+  };
+  const std::vector<std::vector<HistoryPlay>> runs = {window(0, 2), window(4, 6), window(2, 4),
+                                                      window(9, 10)};
+  const auto historyLines = [&] {
+    HistoryDatabase database(path, HistoryDatabase::Access::read, kQuickWait);
+    std::vector<std::string> result;
+    for (const HistoryItem& item : database.items({}).value_or(std::vector<HistoryItem>())) {
+      result.push_back(item.play ? item.play->artist
+                                 : "gap S" + std::to_string((item.gap->from - kMorning) / kSong) +
+                                       "-S" + std::to_string((item.gap->to - kMorning) / kSong));
+    }
+    return result;
+  };
+  std::vector<std::size_t> order = {0, 1, 2, 3};
+  do {
+    TempDir fresh;
+    path = fresh.file(kHistoryFileName);
+    std::string trace = "committed in the order";
+    for (const std::size_t run : order) {
+      ASSERT_TRUE(record(runs[run]));
+      trace += " " + std::to_string(run);
+    }
+    EXPECT_EQ(historyLines(), std::vector<std::string>({"S0", "S1", "S2", "S3", "S4", "S5", "S6",
+                                                        "gap S6-S9", "S9", "S10"}))
+        << trace;
+  } while (std::next_permutation(order.begin(), order.end()));
+
+  // Before the run of songs 2-4 commits, what lies between is not watched.
+  TempDir fresh;
+  path = fresh.file(kHistoryFileName);
+  ASSERT_TRUE(record(runs[0]) && record(runs[1]));
+  EXPECT_EQ(historyLines(),
+            std::vector<std::string>({"S0", "S1", "S2", "gap S2-S4", "S4", "S5", "S6"}));
+}
+
+TEST_F(HistoryDatabaseTest, SongsAreCountedByTheirFoldedTextInTheSpellingPlayedLast) {
+  HistoryPlay upper = play(kMorning, "GRO\xE1\xBA\x9E", "x");
+  upper.searchText = "gro\xC3\x9F\nx";
+  HistoryPlay lower = play(kMorning + kHour, "gro\xC3\x9F", "x");
+  lower.searchText = "gro\xC3\x9F\nx";
+  HistoryPlay other = play(kMorning + 2 * kHour, "B", "b");
+  ASSERT_TRUE(record({other, lower, upper}));
+  for (const HistoryFilter& filter :
+       {HistoryFilter{}, HistoryFilter{kMorning, kMorning + 3 * kHour, {}, {}}}) {
+    HistoryDatabase database(path, HistoryDatabase::Access::read, kQuickWait);
+    const std::optional<std::vector<SongCount>> counts = database.songCounts(filter);
+    ASSERT_TRUE(counts);
+    ASSERT_EQ(counts->size(), 2u);
+    EXPECT_EQ(counts->front().count, 2);
+    EXPECT_EQ(counts->front().artist, "gro\xC3\x9F");
+    EXPECT_EQ(counts->front().lastStart, kMorning + kHour);
+  }
+}
+
+TEST_F(HistoryDatabaseTest, AVersionOneFileIsMigratedInPlace) {
+  // Version 1 as its program wrote it: a gap from 10:20 to 10:28 that a run
+  // committed later partly filled, with a play at 10:24 that run saw first;
+  // two spellings of one song; a song with U+0130 left unfolded.
+  constexpr std::int64_t t = kMorning;  // 07:00 UTC
+  const auto at = [](int minutes) { return std::to_string(t + minutes * 60); };
+  const std::string sql =
+      "CREATE TABLE songs(id INTEGER PRIMARY KEY, artist BLOB NOT NULL, title BLOB NOT NULL,"
+      " search TEXT NOT NULL, UNIQUE(artist, title));"
+      "CREATE VIRTUAL TABLE song_search USING fts5(search, content='songs', content_rowid='id',"
+      " tokenize='trigram case_sensitive 1');"
+      "CREATE TABLE plays(id INTEGER PRIMARY KEY, song INTEGER NOT NULL REFERENCES songs(id),"
+      " start INTEGER, time_cell BLOB NOT NULL, show BLOB, first_seen INTEGER NOT NULL,"
+      " page INTEGER NOT NULL CHECK(page IN (1, 2)), placed INTEGER NOT NULL);"
+      "CREATE UNIQUE INDEX plays_dated ON plays(start, song) WHERE start IS NOT NULL;"
+      "CREATE UNIQUE INDEX plays_undated ON plays(time_cell, song) WHERE start IS NULL;"
+      "CREATE INDEX plays_placed ON plays(placed);"
+      "CREATE INDEX plays_by_song ON plays(song, placed);"
+      "CREATE TABLE gaps(id INTEGER PRIMARY KEY, from_start INTEGER NOT NULL,"
+      " to_start INTEGER NOT NULL, UNIQUE(from_start, to_start));"
+      "INSERT INTO songs VALUES (1, 'A', 'a', 'a' || char(10) || 'a'),"
+      " (2, 'GRO' || char(7838), 'x', 'gro' || char(223) || char(10) || 'x'),"
+      " (3, 'gro' || char(223), 'x', 'gro' || char(223) || char(10) || 'x'),"
+      " (4, char(304) || 'stanbul', 'y', char(304) || 'stanbul' || char(10) || 'y');"
+      "INSERT INTO song_search(song_search) VALUES ('rebuild');"
+      "INSERT INTO plays(song, start, time_cell, first_seen, page, placed) VALUES"
+      " (1, " +
+      at(200) + ", 'c', " + at(201) + ", 1, " + at(200) +
+      "),"
+      " (2, " +
+      at(208) + ", 'c', " + at(209) + ", 1, " + at(208) +
+      "),"
+      " (3, " +
+      at(212) + ", 'c', " + at(213) + ", 1, " + at(212) +
+      "),"
+      " (4, " +
+      at(220) + ", 'c', " + at(221) + ", 1, " + at(220) +
+      "),"
+      " (1, " +
+      at(228) + ", 'c', " + at(237) + ", 1, " + at(228) +
+      "),"
+      " (1, " +
+      at(236) + ", 'c', " + at(237) + ", 1, " + at(236) +
+      "),"
+      " (3, " +
+      at(224) + ", 'c', " + at(229) + ", 1, " + at(224) +
+      ");"
+      "INSERT INTO gaps(from_start, to_start) VALUES (" +
+      at(220) + ", " + at(228) +
+      ");"
+      "PRAGMA user_version = 1;";
+  ASSERT_TRUE(shellOutput("sqlite3 '" + path + "' \"" + sql + "\"")) << "sqlite3 is needed";
+  ASSERT_TRUE(record({}));
+
+  HistoryDatabase database(path, HistoryDatabase::Access::read, kQuickWait);
+  const std::optional<std::vector<HistoryItem>> items = database.items({});
+  ASSERT_TRUE(items);
+  std::vector<std::string> got;
+  for (const HistoryItem& item : *items) {
+    got.push_back(item.play ? std::to_string((*item.play->start - t) / 60)
+                            : "gap " + std::to_string((item.gap->from - t) / 60) + "-" +
+                                  std::to_string((item.gap->to - t) / 60));
+  }
+  // What the play at 224 shows was watched, from it to its run's clock, is
+  // no longer a gap.
+  EXPECT_EQ(got, std::vector<std::string>(
+                     {"200", "208", "212", "220", "gap 220-224", "224", "228", "236"}));
+  HistoryFilter find;
+  find.find = "istanbul";
+  const std::optional<std::vector<SongCount>> found = database.songCounts(find);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->front().artist, "\xC4\xB0stanbul");
+  const std::optional<std::vector<SongCount>> counts = database.songCounts({});
+  ASSERT_TRUE(counts);
+  ASSERT_FALSE(counts->empty());
+  EXPECT_EQ(counts->front().count, 3);  // A
+  EXPECT_EQ((*counts)[1].count, 3);     // the two spellings, the latest played at 224
+  EXPECT_EQ((*counts)[1].artist, "gro\xC3\x9F");
+  EXPECT_EQ(shellOutput("sqlite3 '" + path + "' 'PRAGMA application_id; PRAGMA user_version'"),
+            std::to_string(kHistoryApplicationId) + "\n2\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "history/history_marker.h"
 #include "platform/file_place.h"
 #include "platform/file_replace.h"
 #include "store/field_coding.h"
@@ -85,6 +86,20 @@ bool takenIn(const SideFile& file, const std::vector<SideFile>& read, const std:
     if (sameFile(earlier.identity, file.identity)) return true;
   }
   return !written.empty() && file.bytes == written;
+}
+
+// Replaces the pending file of `bytes` by a copy flushed to the disk; where
+// none can be written, the file stays as it is.
+void keepOnDisk(const FilePlace& place, const std::string& bytes) {
+  const std::vector<SideFile> unflushed =
+      readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes);
+  if (!writeSideFile(place, kPendingSuffix, bytes)) return;
+  for (const SideFile& file : unflushed) {
+    if (file.bytes == bytes) {
+      removeSideFile(place, file);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -198,8 +213,16 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
                      : std::vector<SideFile>();
   if (count == 0 && pendingFiles.empty()) return {};
   if (!place.isOpen()) return {HistoryOutcome::Kind::lost, HistoryFault::unreadable, count, 0};
+  // Plays the database holds already, with nothing pending: only the
+  // watched stretch is noted, and the database stays closed.
+  if (count > 0 && pendingFiles.empty() && markerVouchesFor(place, plays) &&
+      noteWatchedRun(place, plays)) {
+    return {};
+  }
 
-  std::vector<Run> runs;
+  // The runs that left the database closed, as if they had written it.
+  WatchedRuns watched = readWatchedRuns(place);
+  std::vector<Run> runs = std::move(watched.runs);
   for (const SideFile& file : pendingFiles) {
     for (Run& run : decodePendingRuns(file.bytes)) runs.push_back(std::move(run));
   }
@@ -222,24 +245,34 @@ HistoryOutcome recordHistory(const std::string& directory, const PlaySource& pla
     runs = mergedPendingRuns(std::move(runs), std::numeric_limits<std::size_t>::max(), dropped);
   }
   // The plays are safe in the new file before the database is touched; the
-  // files it took in then go.
-  const bool kept = count > 0 && writeSideFile(place, kPendingSuffix, written);
+  // files it took in then go. It is flushed to the disk only if the
+  // database fails: most runs remove it at once.
+  const bool kept =
+      count > 0 && writeSideFile(place, kPendingSuffix, written, SideFileFlush::unflushed);
   if (kept) {
     for (const SideFile& file : pendingFiles) removeSideFile(place, file);
   }
 
-  HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
-  bool recorded = database.begin();
-  for (const Run& run : runs) recorded = recorded && database.recordRun(run);
-  if (alone && count > 0) recorded = recorded && database.recordRun(plays);
-  recorded = recorded && database.commit();
+  bool recorded = false;
+  HistoryFault fault = HistoryFault::none;
+  {
+    HistoryDatabase database(place.path(), HistoryDatabase::Access::write, kHistoryWait);
+    recorded = database.begin();
+    for (const Run& run : runs) recorded = recorded && database.recordRun(run);
+    if (alone && count > 0) recorded = recorded && database.recordRun(plays);
+    recorded = recorded && database.commit();
+    fault = database.fault();
+  }
   if (recorded) {
     for (const SideFile& file : readSideFiles(place, kPendingSuffix, kMaxPendingFileBytes)) {
       if (takenIn(file, pendingFiles, kept ? written : std::string())) removeSideFile(place, file);
     }
+    dropWatchedRuns(place, watched.bytes);
+    // Only now is the connection closed and its commit on disk.
+    writeMarker(place, plays);
     return {};
   }
-  const HistoryFault fault = database.fault();
+  if (kept) keepOnDisk(place, written);
   if (kept) {
     return {HistoryOutcome::Kind::waiting, fault, alone ? count : playCount(runs) - dropped,
             dropped};

@@ -1,6 +1,7 @@
 #include "history/history_recording.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,22 @@ TEST(HistoryRecordingTest, ARunWithoutSongsCreatesNothing) {
   TempDir dir;
   EXPECT_TRUE(recordHistory(dir.path(), playsOf({})));
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>());
+}
+
+TEST(HistoryRecordingTest, PlaysThatNeitherTheDatabaseNorAPendingFileCanHoldAreLost) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes a directory without write permission";
+  TempDir dir;
+  ASSERT_TRUE(recordHistory(dir.path(), playsOf({play(kMorning, "A", kMorning)})));
+  const std::string database = historyDatabasePath(dir.path());
+  ASSERT_EQ(::chmod(database.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const std::vector<HistoryPlay> next = {play(kMorning + kHour, "B", kMorning + kHour),
+                                         play(kMorning + 2 * kHour, "C", kMorning + kHour)};
+  const HistoryOutcome outcome = recordHistory(dir.path(), playsOf(next));
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(outcome.kind, HistoryOutcome::Kind::lost);
+  EXPECT_EQ(outcome.fault, HistoryFault::readOnly);
+  EXPECT_EQ(outcome.plays, 2u);
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ namespace {
 constexpr std::size_t kTransferBufferSize = 512;
 // The body's first room: a whole ordinary page fits, in one small mapping.
 constexpr std::size_t kFirstBodyRoom = 16 * 1024;
-// With less room than this left, the body's room doubles first, so that a
-// large page still takes few receives.
+// Later receives ask for room for as many bytes as came and were not kept
+// (the head, and a body dropped as it comes), within these bounds; the body
+// that is kept doubles its room as it grows. So a large page takes few
+// receives either way. Larger receives were no faster.
 constexpr std::size_t kLeastReadRoom = kFirstBodyRoom / 4;
-// Bytes asked for per receive at most: larger receives were no faster.
 constexpr std::size_t kMostReadRoom = 512 * 1024;
 // The port a Host line leaves unsaid.
 constexpr int kDefaultPort = 80;
@@ -159,11 +160,13 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
   std::size_t bodyLength = 0;
   // Once the announced length has come, only bytes already waiting are read.
   bool announcedBodyHere = false;
+  std::size_t arrived = 0;
   for (;;) {
     // Straight into the body's own memory: the bytes are never copied again.
-    std::size_t left = body.capacity() - body.size();
-    char* room = body.spare(left >= kLeastReadRoom ? left : std::max(kFirstBodyRoom, body.size()));
-    left = std::min(body.capacity() - body.size(), kMostReadRoom);
+    char* room =
+        body.spare(arrived == 0 ? kFirstBodyRoom
+                                : std::clamp(arrived - body.size(), kLeastReadRoom, kMostReadRoom));
+    const std::size_t left = std::min(body.capacity() - body.size(), kMostReadRoom);
     std::size_t received = 0;
     const ReceiveStatus status = receiveBytes(
         socket, room, left, announcedBodyHere ? std::chrono::milliseconds(0) : idleLimit, deadline,
@@ -172,6 +175,7 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
       withinLimits = status != ReceiveStatus::kTimedOut || announcedBodyHere;
       break;
     }
+    arrived += received;
     std::size_t headPart = 0;
     if (!headComplete) {
       headPart = headBytesIn(room, received, lineLength, headComplete);

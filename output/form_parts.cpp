@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/time_zone.h"
+#include "text/unicode_text.h"
 
 namespace {
 
@@ -54,6 +55,31 @@ std::string expandPattern(const std::string& pattern, const std::string& time,
   return result;
 }
 
+std::string utf8Pattern(const std::string& pattern) {
+  std::string result;
+  result.reserve(pattern.size());
+  for (std::size_t at = 0; at < pattern.size();) {
+    std::size_t length = 0;
+    const char32_t point = codePointAt(pattern, at, length);
+    // Every escape that means something is "%" and an ASCII letter or "%";
+    // "%" and any other character are dropped together, the whole character.
+    if (point == '%' && at + 1 < pattern.size()) {
+      std::size_t nextLength = 0;
+      const char32_t next = codePointAt(pattern, at + 1, nextLength);
+      if (next >= 0x80) {
+        at += 1 + nextLength;
+        continue;
+      }
+      result.append(pattern, at, 2);
+      at += 2;
+      continue;
+    }
+    appendUtf8(result, point);
+    at += length;
+  }
+  return result;
+}
+
 std::string composeEntry(const std::string& pattern, const std::string& time,
                          const std::string& artist, const std::string& title) {
   if (artist.empty()) return title;
@@ -84,12 +110,38 @@ void listEntries(std::ostream& out, const OutputSettings& settings, const Playli
   }
 }
 
-std::string localMinuteText(std::int64_t unixSeconds) {
-  const CivilTime civil = zonedTimeAt(unixSeconds).civil;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", civil.year, civil.month, civil.day,
-                civil.hour, civil.minute);
+namespace {
+
+// `value` in decimal, at least `width` digits, zeros before.
+void appendDigits(std::string& text, int value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() < width) text.append(width - digits.size(), '0');
+  text += digits;
+}
+
+std::string minuteText(const CivilTime& civil) {
+  std::string text;
+  text.reserve(16);
+  appendDigits(text, civil.year, 4);
+  text += '-';
+  appendDigits(text, civil.month, 2);
+  text += '-';
+  appendDigits(text, civil.day, 2);
+  text += ' ';
+  appendDigits(text, civil.hour, 2);
+  text += ':';
+  appendDigits(text, civil.minute, 2);
   return text;
+}
+
+}  // namespace
+
+std::string localMinuteText(std::int64_t unixSeconds) {
+  return minuteText(zonedTimeAt(unixSeconds).civil);
+}
+
+std::string localMinuteText(std::int64_t unixSeconds, LocalClocks& clocks) {
+  return minuteText(clocks.at(unixSeconds).civil);
 }
 
 std::string localIsoText(std::int64_t unixSeconds) {
@@ -111,28 +163,44 @@ std::string notWatchedLine(const HistoryGap& gap) {
 }
 
 PlaylistEntry entryOfPlay(const HistoryPlay& play) {
-  return {play.start ? localMinuteText(*play.start) : play.timeCell, play.artist, play.title};
+  LocalClocks clocks;
+  return entryOfPlay(play, clocks);
+}
+
+PlaylistEntry entryOfPlay(const HistoryPlay& play, LocalClocks& clocks) {
+  return {play.start ? localMinuteText(*play.start, clocks) : play.timeCell, play.artist,
+          play.title};
 }
 
 PlaylistEntry entryOfCount(const SongCount& count) {
-  return {count.lastStart ? localMinuteText(*count.lastStart) : std::string(), count.artist,
+  LocalClocks clocks;
+  return entryOfCount(count, clocks);
+}
+
+PlaylistEntry entryOfCount(const SongCount& count, LocalClocks& clocks) {
+  return {count.lastStart ? localMinuteText(*count.lastStart, clocks) : std::string(), count.artist,
           count.title};
 }
 
 void printHistoryLines(std::ostream& out, const OutputSettings& settings,
                        const std::vector<HistoryItem>& items, EntryLine entryLine,
                        PlainLine plainLine) {
+  // A query's lines are written together, flushed once at the end: a
+  // history of many plays costs a write per buffer, not one per line.
+  LocalClocks clocks;
   for (const HistoryItem& item : items) {
-    out << (item.play ? entryLine(settings, entryOfPlay(*item.play))
+    out << (item.play ? entryLine(settings, entryOfPlay(*item.play, clocks))
                       : plainLine(settings, notWatchedLine(*item.gap)))
-        << '\n'
-        << std::flush;
+        << '\n';
   }
+  out << std::flush;
 }
 
 void printSongCountLines(std::ostream& out, const OutputSettings& settings,
                          const std::vector<SongCount>& counts, EntryLine entryLine) {
+  LocalClocks clocks;
   for (const SongCount& count : counts) {
-    out << count.count << "x  " << entryLine(settings, entryOfCount(count)) << '\n' << std::flush;
+    out << count.count << "x  " << entryLine(settings, entryOfCount(count, clocks)) << '\n';
   }
+  out << std::flush;
 }

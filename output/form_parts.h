@@ -10,6 +10,7 @@
 
 #include "history/history_database.h"
 #include "output/output_settings.h"
+#include "platform/time_zone.h"
 #include "scrape/scrape_report.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
@@ -27,6 +28,12 @@ void forEachRecentEntry(const OutputSettings& settings, const PlaylistStore& sto
 // `pattern` with %t, %a, %s and %% expanded; an unknown escape prints nothing.
 std::string expandPattern(const std::string& pattern, const std::string& time,
                           const std::string& artist, const std::string& title);
+
+// `pattern` as the UTF-8 forms read it: UTF-8, a byte that begins no valid
+// sequence as U+FFFD, and "%" before a character beyond ASCII dropped with
+// that whole character (an unknown escape, as "%x" is); so its expansion is
+// valid UTF-8 whatever the pattern's bytes.
+std::string utf8Pattern(const std::string& pattern);
 
 // The converted artist alone when the title is empty, the converted title
 // alone when the artist is empty, else the pattern expanded with all three.
@@ -51,6 +58,8 @@ void listEntries(std::ostream& out, const OutputSettings& settings, const Playli
 
 // "YYYY-MM-DD HH:MM" in the local zone.
 std::string localMinuteText(std::int64_t unixSeconds);
+// The same through `clocks`, for many instants.
+std::string localMinuteText(std::int64_t unixSeconds, LocalClocks& clocks);
 // ISO 8601 in the local zone with its offset: "2026-12-22T08:15:00+01:00".
 std::string localIsoText(std::int64_t unixSeconds);
 
@@ -60,16 +69,18 @@ std::string notWatchedLine(const HistoryGap& gap);
 // The entry of a play whose %t is its start in the local zone,
 // "YYYY-MM-DD HH:MM", or its time cell as read when it has none.
 PlaylistEntry entryOfPlay(const HistoryPlay& play);
+PlaylistEntry entryOfPlay(const HistoryPlay& play, LocalClocks& clocks);
 // The entry of a song count, its %t its last start.
 PlaylistEntry entryOfCount(const SongCount& count);
+PlaylistEntry entryOfCount(const SongCount& count, LocalClocks& clocks);
 
-// A line form's history: one line per item, each ending with a line end and
-// flushed: a play as `entryLine` gives entryOfPlay, a stretch as `plainLine`
+// A line form's history: one line per item, each ending with a line end, the
+// whole flushed at its end: a play as `entryLine` gives entryOfPlay, a stretch as `plainLine`
 // gives its notWatchedLine.
 void printHistoryLines(std::ostream& out, const OutputSettings& settings,
                        const std::vector<HistoryItem>& items, EntryLine entryLine,
                        PlainLine plainLine);
 // A line form's `history top`: "COUNTx  " and the song as `entryLine` gives
-// entryOfCount.
+// entryOfCount, flushed at the end.
 void printSongCountLines(std::ostream& out, const OutputSettings& settings,
                          const std::vector<SongCount>& counts, EntryLine entryLine);

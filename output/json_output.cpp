@@ -145,6 +145,12 @@ std::string jsonString(const std::string& text) {
                static_cast<unsigned char>(text[i + 1]) < 0xA0) {
       // U+0080-U+009F, the C1 controls: 0xC2 and a continuation byte below 0xA0.
       result += unicodeEscape(static_cast<unsigned char>(text[++i]));
+    } else if (byte == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      // U+2028 and U+2029, which a reader that splits lines on them would take
+      // as line ends (JavaScript before ES2019 among them).
+      result += unicodeEscape(0x2000 | (static_cast<unsigned char>(text[i + 2]) - 0x80));
+      i += 2;
     } else {
       result.push_back(static_cast<char>(byte));
     }

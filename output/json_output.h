@@ -19,8 +19,8 @@
 extern const OutputFormat kJsonFormat;
 
 // `text`, valid UTF-8, as a JSON string with its quotes: the quote, the
-// backslash and every control character (U+0000-U+001F, U+007F-U+009F)
-// escaped, everything else as it is.
+// backslash, every control character (U+0000-U+001F, U+007F-U+009F) and the
+// separators U+2028 and U+2029 escaped, everything else as it is.
 std::string jsonString(const std::string& text);
 
 // "ok", "connection failed", "program exception", "bad answer" or

@@ -30,6 +30,8 @@ TEST_F(JsonOutputTest, StringsEscapeQuotesBackslashesAndEveryControlCharacter) {
       {"\xC2\x80\xC2\x81\xC2\x9F", "\"\\u0080\\u0081\\u009F\""},
       {"\xC2\xA0\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xB5",
        "\"\xC2\xA0\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xB5\""},
+      // The line and paragraph separators, and nothing beside them.
+      {"a\u2028b\u2029c\u2027\u202A", "\"a\\u2028b\\u2029c\u2027\u202A\""},
       // The slash and the other printable ASCII stay.
       {"a/b <&> %s", "\"a/b <&> %s\""},
   };

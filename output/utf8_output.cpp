@@ -45,17 +45,19 @@ std::string utf8TitleLine(const OutputSettings& settings, const std::string& tit
 }
 
 std::string formatEntryUtf8(const OutputSettings& settings, const PlaylistEntry& entry) {
-  return composeEntry(settings.linePattern, utf8Text(entry.time, kShown),
+  return composeEntry(utf8Pattern(settings.linePattern), utf8Text(entry.time, kShown),
                       convertTextUtf8(entry.artist, settings.convertMode, kShown),
                       convertTextUtf8(entry.title, settings.convertMode, kShown));
 }
 
 std::string formatListLineUtf8(const PlaylistEntry& entry) {
   // Grown in place: a million list lines make no temporary joins.
-  std::string line = utf8Text(entry.time, kShown);
+  std::string line;
+  line.reserve(entry.time.size() + entry.artist.size() + entry.title.size() + 16);
+  appendUtf8Text(line, entry.time, kShown);
   line += " ** ";
-  line += utf8Text(entry.artist, kShown);
+  appendUtf8Text(line, entry.artist, kShown);
   line += " ** ";
-  line += utf8Text(entry.title, kShown);
+  appendUtf8Text(line, entry.title, kShown);
   return line;
 }

@@ -14,7 +14,7 @@
 extern const OutputFormat kUtf8Format;
 
 // One entry as the console form composes it, its texts in UTF-8 and its
-// controls replaced. The pattern's own bytes are printed as given.
+// controls replaced, through the pattern as utf8Pattern reads it.
 std::string formatEntryUtf8(const OutputSettings& settings, const PlaylistEntry& entry);
 
 // "time ** artist ** title", each field as utf8Text gives it, controls replaced.

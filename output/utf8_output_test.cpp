@@ -41,7 +41,7 @@ TEST_F(Utf8OutputTest, ArtistAndTitleAreDecodedThenConvertedThenUtf8) {
       // Characters outside Windows-1252 by Unicode's simple case mapping;
       // references kept as written are text like any other.
       {2, "&#x263a; &alpha; &#x436; AT&T &bogus;", "\u263A \u0391 \u0416 AT&T &BOGUS;"},
-      {1, "&Alpha; &#x10400; &amp", "\u03B1 \U00010428 &amp"},
+      {1, "&Alpha; &#x10400; &amp", "\u03B1 \U00010428 &"},
       {2, "&#x1E9E; &#xDF;", "\u1E9E \u00DF"},
       // The backslash rule works on the text as read: a backslash written as a
       // reference is a backslash.
@@ -143,6 +143,30 @@ TEST_F(Utf8OutputTest, EntriesListLinesAndTitleLine) {
             "chern\n"
             "00:41 **  ** Nur \"Titel\"\n"
             "00:45 ** J\xC3\xB6rg\\'s Band ** \n");
+}
+
+// The pattern as the UTF-8 forms read it: whatever its bytes, valid UTF-8.
+TEST_F(Utf8OutputTest, ThePatternIsReadAsUtf8) {
+  struct Case {
+    const char* pattern;
+    const char* want;
+  } cases[] = {
+      {"%a\xFF%s", "a\uFFFDt"},
+      {"\xC2%a", "\uFFFDa"},
+      {"%a \xE2\x80\x93 %s", "a \u2013 t"},
+      // An unknown escape drops "%" and the whole character after it.
+      {"%a 100%\xC3\xBC!", "a 100!"},
+      {"%a%\xFF!", "a!"},
+      {"%x%a%%%s%", "a%t"},
+      {"%%\xC3\xBC", "%\u00FC"},
+      {"\xE2\x80", "\uFFFD\uFFFD"},
+      {"%a\t%s", "a\tt"},
+  };
+  const PlaylistEntry entry{"t", "a", "t"};
+  for (const Case& c : cases) {
+    settings.linePattern = c.pattern;
+    EXPECT_EQ(hex(formatEntryUtf8(settings, entry)), hex(c.want)) << c.pattern;
+  }
 }
 
 }  // namespace

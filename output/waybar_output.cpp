@@ -24,10 +24,12 @@ void printObject(std::ostream& out, const std::string& text, const std::string& 
       << std::flush;
 }
 
-// Adds `line` to the tooltip's `lines`, a line end before every line but the first.
-void appendLine(std::string& lines, bool& first, const std::string& line) {
-  if (!first) lines += '\n';
-  first = false;
+// Adds `line` to the tooltip's `lines`, a line end before every line but the
+// first; a line that prints as nothing is left out, so that the tooltip
+// neither ends in a line end nor shows an empty line.
+void appendLine(std::string& lines, const std::string& line) {
+  if (line.empty()) return;
+  if (!lines.empty()) lines += '\n';
   lines += line;
 }
 
@@ -72,27 +74,29 @@ void report(std::ostream& out, const OutputSettings& settings, const ScrapeRepor
             const PlaylistStore& store) {
   const std::string title =
       markupLine(settings, utf8Text(scraped.title, ControlCharacters::replaced));
-  std::string text = title;
   std::string tooltip;
-  bool first = true;
-  if (settings.showTitle) appendLine(tooltip, first, title);
-  bool newest = true;
+  if (settings.showTitle) appendLine(tooltip, title);
   forEachRecentEntry(settings, store, [&](const PlaylistEntry& entry) {
-    const std::string line = markupLine(settings, formatEntryUtf8(settings, entry));
-    if (newest) text = line;
-    newest = false;
-    appendLine(tooltip, first, line);
+    appendLine(tooltip, markupLine(settings, formatEntryUtf8(settings, entry)));
   });
+  // The newest song even when showitems is 0; the title when there is none,
+  // or when it prints as nothing, so that the bar never blanks while it has
+  // something to show.
+  const StoredEntries entries = store.entries();
+  std::string text;
+  if (!entries.empty()) {
+    text = markupLine(settings, formatEntryUtf8(settings, entries[entries.size() - 1]));
+  }
+  if (text.empty()) text = title;
   printObject(out, text, tooltip, statusClass(scraped.outcome));
 }
 
 void list(std::ostream& out, const OutputSettings& settings, const PlaylistStore& store) {
   std::string lines;
   std::string newest;
-  bool first = true;
   for (const PlaylistEntry& entry : store.entries()) {
     newest = markupLine(settings, formatListLineUtf8(entry));
-    appendLine(lines, first, newest);
+    appendLine(lines, newest);
   }
   printObject(out, newest, lines, kListClass);
 }

@@ -17,9 +17,10 @@ std::string pangoEscaped(const std::string& text);
 std::string statusClass(ScrapeOutcome outcome);
 
 // The waybar form's row of the form table. The run: text the newest entry
-// through the pattern, or the title when the store is empty; tooltip the
-// title line (unless notitle) and the recent entries, one a line, no line end
-// after the last; class and alt statusClass; each line cut to
-// settings.lineWidth. `list`: text the newest list line, tooltip every list
+// through the pattern (with showitems 0 too), or the title when the store is
+// empty or the newest entry prints as nothing; tooltip the title line (unless
+// notitle) and the recent entries, one a line, the ones that print as nothing
+// left out, no line end after the last; class and alt statusClass; each line
+// cut to settings.lineWidth. `list`: text the newest list line, tooltip every list
 // line, oldest first; class and alt "list". No history.
 extern const OutputFormat kWaybarFormat;

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "output/csv_output.h"
+#include "output/output_forms.h"
+#include "output/output_settings.h"
+#include "store/playlist_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -37,6 +43,57 @@ TEST(CsvOutput, FieldsAreQuotedOnlyWhenTheyMustBe) {
       {"caf\xC3\xA9 'x' <y>", "caf\xC3\xA9 'x' <y>"},
   };
   for (const Case& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;
+}
+
+class WaybarReportTest : public ::testing::Test {
+ protected:
+  std::string report(const std::string& title) {
+    std::ostringstream out;
+    outputFormat(OutputForm::waybar).report(out, settings, {title, ScrapeOutcome::ok}, store);
+    return out.str();
+  }
+  TempDir dir;
+  PlaylistStore store{dir.path()};
+  OutputSettings settings;
+};
+
+// What the bar shows when the newest song prints as nothing, or showitems
+// asks for none: never an empty text while there is a title, never a tooltip
+// that ends in a line end.
+TEST_F(WaybarReportTest, TheTextIsNeverEmptyWhileThereIsSomethingToShow) {
+  store.add("07:00", "Older", "Song");
+  store.add("07:04", "", "");
+  struct Case {
+    const char* pattern;
+    std::uint32_t itemCount;
+    bool showTitle;
+    const char* title;
+    const char* want;
+  } cases[] = {
+      {"%a - %s", 3, true, "Show",
+       "{\"text\": \"Show\", \"tooltip\": \"Show\\nolder - song\", \"class\": \"ok\", \"alt\": "
+       "\"ok\"}\n"},
+      {"%a - %s", 1, true, "Show",
+       "{\"text\": \"Show\", \"tooltip\": \"Show\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
+      {"%a - %s", 1, false, "",
+       "{\"text\": \"\", \"tooltip\": \"\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
+      {"", 3, true, "Show",
+       "{\"text\": \"Show\", \"tooltip\": \"Show\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
+  };
+  for (const Case& c : cases) {
+    settings.linePattern = c.pattern;
+    settings.itemCount = c.itemCount;
+    settings.showTitle = c.showTitle;
+    EXPECT_EQ(report(c.title), c.want) << c.pattern << " " << c.itemCount;
+  }
+  // With showitems 0 the newest song is still the text.
+  store.add("07:08", "New", "Song");
+  settings.linePattern = "%a - %s";
+  settings.itemCount = 0;
+  settings.showTitle = true;
+  EXPECT_EQ(report("Show"),
+            "{\"text\": \"new - song\", \"tooltip\": \"Show\", \"class\": \"ok\", \"alt\": "
+            "\"ok\"}\n");
 }
 
 }  // namespace

@@ -102,22 +102,32 @@ bool ansiByteOf(char32_t point, unsigned char& byte) {
   return false;
 }
 
+void appendAnsiAsUtf8(std::string& result, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    // ASCII is itself: a run of it goes in at once.
+    std::size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    result.append(text, at, end - at);
+    if (end == text.size()) break;
+    const char32_t point = ansiCodePoint(static_cast<unsigned char>(text[end]));
+    // Every Windows-1252 character lies in the Basic Multilingual Plane: three bytes at most.
+    if (point < 0x800) {
+      const char bytes[] = {static_cast<char>(0xC0 | (point >> 6)),
+                            static_cast<char>(0x80 | (point & 0x3F))};
+      result.append(bytes, 2);
+    } else {
+      const char bytes[] = {static_cast<char>(0xE0 | (point >> 12)),
+                            static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+                            static_cast<char>(0x80 | (point & 0x3F))};
+      result.append(bytes, 3);
+    }
+    at = end + 1;
+  }
+}
+
 std::string ansiToUtf8(const std::string& text) {
   std::string result;
   result.reserve(text.size() + text.size() / 2);
-  for (char c : text) {
-    const char32_t point = ansiCodePoint(static_cast<unsigned char>(c));
-    // Every Windows-1252 character lies in the Basic Multilingual Plane: three bytes at most.
-    if (point < 0x80) {
-      result.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-      result.push_back(static_cast<char>(0xC0 | (point >> 6)));
-      result.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-      result.push_back(static_cast<char>(0xE0 | (point >> 12)));
-      result.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
-  }
+  appendAnsiAsUtf8(result, text);
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Replaces each of the `length` bytes at `bytes` by its lower-case form in
 // Windows-1252; a byte without one stays unchanged.
@@ -29,3 +30,5 @@ bool ansiByteOf(char32_t point, unsigned char& byte);
 // `text`, a Windows-1252 text, in UTF-8; every byte has a character, so the
 // result is always valid UTF-8.
 std::string ansiToUtf8(const std::string& text);
+// The same, appended to `result`.
+void appendAnsiAsUtf8(std::string& result, std::string_view text);

@@ -160,8 +160,8 @@ class TempFile {
     return false;
   }
 
-  bool fillAndFlush(const std::string& contents) {
-    const bool written = writeAll(fd_, contents) && ::fsync(fd_) == 0;
+  bool fillAndFlush(const std::string& contents, bool flush = true) {
+    const bool written = writeAll(fd_, contents) && (!flush || ::fsync(fd_) == 0);
     return closeFile() && written;
   }
 
@@ -299,17 +299,19 @@ ReplaceOutcome replaceFileAt(const FilePlace& place, const FileIdentity& expecte
              : ReplaceOutcome::failed;
 }
 
-bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents) {
+bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents,
+                   SideFileFlush flush) {
   if (!place.isOpen()) return false;
   IgnoreFileSizeSignal ignoreFileSizeSignal;
   DeferSignals deferSignals;
   TempFile temp(place);
-  if (!temp.create(0600) || !temp.fillAndFlush(contents)) return false;
+  const bool flushed = flush == SideFileFlush::flushed;
+  if (!temp.create(0600) || !temp.fillAndFlush(contents, flushed)) return false;
   // The temporary file's random part names the side file too.
   const std::string& name = temp.name();
   const std::string sideName =
       name.substr(0, name.size() - std::char_traits<char>::length(kTemporarySuffix)) + suffix;
-  return temp.renameTo(sideName, true) && syncDirectory(place);
+  return temp.renameTo(sideName, true) && (!flushed || syncDirectory(place));
 }
 
 namespace {

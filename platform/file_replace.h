@@ -53,9 +53,19 @@ ReplaceOutcome replaceFileAt(const FilePlace& place, const FileIdentity& expecte
 constexpr const char* kTemporarySuffix = ".tmp";
 constexpr const char* kPendingSuffix = ".pending";
 
+// Whether a side file is flushed to the disk before it appears.
+enum class SideFileFlush {
+  flushed,
+  // Only the process's end may lose nothing: for a file that is removed in
+  // the same run unless something fails, and flushed then.
+  unflushed,
+};
+
 // Writes `contents` to a new side file "<name>.<random><suffix>", whole or
-// not at all: it appears under that name only once it is complete and flushed.
-bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents);
+// not at all: it appears under that name only once it is complete (and
+// flushed, with its directory, unless `flush` says otherwise).
+bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents,
+                   SideFileFlush flush = SideFileFlush::flushed);
 
 struct SideFile {
   std::string name;

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -59,12 +60,11 @@ bool isUnderInvalid(const char* host) {
 
 namespace {
 
-// The first IPv4 address that getaddrinfo gives for `host` under `flags`.
-bool lookUpIpv4(const char* host, int flags, std::uint32_t& address) {
+// The first IPv4 address that getaddrinfo gives for `host`.
+bool lookUpIpv4(const char* host, std::uint32_t& address) {
   addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = flags;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
@@ -112,7 +112,7 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
     lookup = std::make_shared<PendingLookup>();
     std::thread([lookup, name = std::string(host)] {
       std::uint32_t found = 0;
-      const bool ok = lookUpIpv4(name.c_str(), 0, found);
+      const bool ok = lookUpIpv4(name.c_str(), found);
       const std::lock_guard<std::mutex> lock(lookup->mutex);
       lookup->done = true;
       lookup->found = ok;
@@ -145,12 +145,41 @@ bool lookUpIpv4Within(const char* host, milliseconds limit, std::uint32_t& addre
 
 }  // namespace
 
+bool parseDottedQuad(const std::string& text, std::uint32_t& address) {
+  in_addr parsed = {};
+  if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+  address = parsed.s_addr;
+  return true;
+}
+
+bool isNumericHost(const std::string& host) {
+  if (host.find_first_of("0123456789") == std::string::npos) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = host.find('.', start);
+    const std::size_t end = dot == std::string::npos ? host.size() : dot;
+    std::size_t at = start;
+    const char* digits = "0123456789";
+    if (end - start >= 2 && host[at] == '0' && (host[at + 1] == 'x' || host[at + 1] == 'X')) {
+      at += 2;
+      digits = "0123456789abcdefABCDEF";
+    }
+    for (; at < end; ++at) {
+      if (std::strchr(digits, host[at]) == nullptr) return false;
+    }
+    if (dot == std::string::npos) return true;
+    start = dot + 1;
+  }
+}
+
 bool resolveIpv4(const char* host, std::uint32_t& address, milliseconds limit) {
   if (host == nullptr || *host == '\0' || isUnderInvalid(host)) return false;
-  // Address text needs no lookup and no thread.
-  if (!lookUpIpv4(host, AI_NUMERICHOST, address) && !lookUpIpv4Within(host, limit, address)) {
-    return false;
-  }
+  // Address text needs no lookup and no thread. It is read as four decimal
+  // numbers alone: getaddrinfo would read "127.0.0.010" as octal and
+  // "0x7f.1" as hex, so such a name never resolves.
+  if (parseDottedQuad(host, address)) return address != htonl(INADDR_ANY);
+  if (isNumericHost(host)) return false;
+  if (!lookUpIpv4Within(host, limit, address)) return false;
   return address != htonl(INADDR_ANY);
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/descriptor.h"
@@ -32,8 +33,20 @@ class Socket {
 // that outlived its limit is still pending, other names count as not
 // resolving. A stop request (platform/stop_signals.h) ends the wait.
 constexpr std::chrono::milliseconds kDefaultLookupLimit{10000};
+// Address text is a dotted quad as parseDottedQuad reads it; any other name
+// that isNumericHost calls numeric never resolves.
 bool resolveIpv4(const char* host, std::uint32_t& address,
                  std::chrono::milliseconds limit = kDefaultLookupLimit);
+
+// `text` as an IPv4 address of four decimal numbers from 0 to 255 without
+// leading zeros ("127.0.0.1"; inet_pton), in network byte order.
+bool parseDottedQuad(const std::string& text, std::uint32_t& address);
+
+// Whether `host` is made only of digits, dots and hex prefixes ("127.1",
+// "127.0.0.010", "0x7f.0.0.1"): text that the C library's older readers
+// (inet_aton, and getaddrinfo through it) take as an address in octal, in hex
+// or with parts left out, never as a host name.
+bool isNumericHost(const std::string& host);
 
 // A new blocking TCP socket over IPv4; not open on failure.
 Socket openTcpSocket();

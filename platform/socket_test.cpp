@@ -55,10 +55,47 @@ TEST(ResolveIpv4, GivesTheFirstIpv4AddressOrNothing) {
   std::uint32_t address = 0;
   ASSERT_TRUE(resolveIpv4("127.0.0.1", address));
   EXPECT_EQ(address, kLoopback);
-  const char* unresolvable[] = {"", "0.0.0.0", "no-such-station.invalid", "RADIO.INVALID.",
-                                "invalid"};
+  ASSERT_TRUE(resolveIpv4("127.0.0.10", address));
+  EXPECT_EQ(address, htonl(0x7F00000A));
+  // Numbers that the C library would read in octal, in hex or with parts
+  // left out are no address here, and no name either.
+  const char* unresolvable[] = {"",
+                                "0.0.0.0",
+                                "no-such-station.invalid",
+                                "RADIO.INVALID.",
+                                "invalid",
+                                "127.0.0.010",
+                                "127.0.0.08",
+                                "0x7f.0.0.1",
+                                "0X7F000001",
+                                "2130706433",
+                                "127.1",
+                                "127.0.0.1.",
+                                "0x",
+                                "127.0.0.256"};
   for (const char* name : unresolvable) {
     EXPECT_FALSE(resolveIpv4(name, address)) << '"' << name << '"';
+  }
+}
+
+TEST(ResolveIpv4, NumericHostsAreTheOnesTheCLibraryReadsAsNumbers) {
+  struct Case {
+    const char* host;
+    bool numeric;
+    bool dottedQuad;
+  } cases[] = {
+      {"127.0.0.1", true, true},       {"255.255.255.255", true, true},
+      {"127.0.0.010", true, false},    {"0x7f.0.0.1", true, false},
+      {"0X7F.1", true, false},         {"127.1", true, false},
+      {"1.2.3.4.5", true, false},      {"1..2", true, false},
+      {"radio.example", false, false}, {"1e100.net", false, false},
+      {"0xbeef.com", false, false},    {"beef", false, false},
+      {"127.0.0.1a", false, false},    {"", false, false},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t address = 0;
+    EXPECT_EQ(isNumericHost(c.host), c.numeric) << c.host;
+    EXPECT_EQ(parseDottedQuad(c.host, address), c.dottedQuad) << c.host;
   }
 }
 

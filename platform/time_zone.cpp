@@ -52,6 +52,26 @@ ZonedTime zonedTimeAt(std::int64_t unixSeconds) {
   return {civilOf(tm), tm.tm_gmtoff};
 }
 
+ZonedTime LocalClocks::at(std::int64_t unixSeconds) {
+  const std::int64_t clamped = std::clamp(unixSeconds, kFirstConverted, kLastConverted);
+  const std::int64_t day = clamped / kSecondsPerDay - (clamped % kSecondsPerDay < 0 ? 1 : 0);
+  auto found = days_.find(day);
+  if (found == days_.end()) {
+    const std::int64_t first = zonedTimeAt(day * kSecondsPerDay).utcOffsetSeconds;
+    const std::int64_t last =
+        zonedTimeAt(day * kSecondsPerDay + kSecondsPerDay - 1).utcOffsetSeconds;
+    found =
+        days_.emplace(day, first == last ? std::optional<std::int64_t>(first) : std::nullopt).first;
+  }
+  const std::optional<std::int64_t>& offset = found->second;
+  // A day of a change, and the clocks past the last second converted, ask
+  // the C library itself.
+  if (!offset || clamped + *offset > kLastConverted || clamped + *offset < kFirstConverted) {
+    return zonedTimeAt(clamped);
+  }
+  return {utcCivilTimeAt(clamped + *offset), *offset};
+}
+
 std::vector<std::int64_t> instantsOf(const CivilTime& civil) {
   // A zone changes its offset at most once within a day or so, so the
   // offsets a day before and a day after are the only ones that can apply.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A calendar date and time of day, without a zone.
@@ -41,6 +42,20 @@ class ZoneScope {
 // The local clocks at `unixSeconds`; an instant before the year 1 or after
 // 9999 (UTC) shows the clocks at the first or last second of those years.
 ZonedTime zonedTimeAt(std::int64_t unixSeconds);
+
+// The local clocks at many instants, faster than zonedTimeAt one by one: the
+// offset of each UTC day whose first and last second show the same offset is
+// taken for the whole day (a zone changes its offset at most once a day), so
+// the C library is asked twice per day, not once per instant. For one zone:
+// made and used within one ZoneScope.
+class LocalClocks {
+ public:
+  ZonedTime at(std::int64_t unixSeconds);
+
+ private:
+  // Per UTC day asked for: its offset, when it has one throughout.
+  std::unordered_map<std::int64_t, std::optional<std::int64_t>> days_;
+};
 
 // The instants at which the local clocks show `civil`, earliest first: one;
 // two in an autumn fold; in a spring gap the one that the clocks would have

@@ -50,4 +50,22 @@ TEST(TimeZoneTest, InstantsBeyondTheYearsConvertAsTheNearestOfThem) {
             9999);
 }
 
+TEST(TimeZoneTest, LocalClocksShowWhatTheClocksShowAtEachInstant) {
+  // Every 15 minutes of 2026, in an order that jumps between days, in zones
+  // that change by an hour, by half an hour, and not at all.
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+    const ZoneScope scope(zone);
+    LocalClocks clocks;
+    const std::int64_t year = utcInstant(2026, 1, 1, 0, 0);
+    constexpr std::int64_t kSteps = 365 * 96;
+    for (std::int64_t i = 0; i < kSteps; ++i) {
+      const std::int64_t instant = year + (i * 7919 % kSteps) * 900 + 59;
+      const ZonedTime want = zonedTimeAt(instant);
+      const ZonedTime got = clocks.at(instant);
+      ASSERT_EQ(got.civil, want.civil) << zone << " at " << instant;
+      ASSERT_EQ(got.utcOffsetSeconds, want.utcOffsetSeconds) << zone << " at " << instant;
+    }
+  }
+}
+
 }  // namespace

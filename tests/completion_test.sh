@@ -23,7 +23,7 @@ while IFS= read -r line; do
     [[ -n ${BASH_REMATCH[5]} ]] && help_valued[${BASH_REMATCH[4]}]=1
   fi
 done < <(LC_ALL=C "$program" --help)
-filters="since until find top"
+filters="since until find top import"
 failures=0
 fail() {
   echo "$*" >&2
@@ -41,10 +41,11 @@ after_history=""
 for word in "${help_keywords[@]}"; do
   [[ $word == waybar || $word == follow ]] || after_history+="${after_history:+ }$word"
 done
-# After `follow`: all but history.
+# After `follow`: all but what cannot go with it (history, list, strict).
 after_follow=""
 for word in $all; do
-  [[ $word == history ]] || after_follow+="${after_follow:+ }$word"
+  [[ $word == history || $word == list || $word == strict ]] ||
+    after_follow+="${after_follow:+ }$word"
 done
 
 # The words of a command line as bash makes them on Tab with the cursor at

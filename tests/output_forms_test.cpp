@@ -81,12 +81,14 @@ TEST_F(OutputFormsTest, EveryFormPrintsItsBytes) {
        "07:26,zo\xC3\xAB\xEF\xBF\xBD[31m,\xE6\x9D\xB1\xE4\xBA\xAC nights\r\n"},
       {{"utf8", "notitle", "showitems", "1"}, "07:30  kid \"q\" -- tom & jerry's <theme>"},
       {{"utf8", "showitems", "0"}, "Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\n"},
+      // The bar shows the newest song with showitems 0 too; the tooltip the title alone.
       {{"waybar", "showitems", "0"},
-       "{\"text\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"tooltip\": "
-       "\"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
+       "{\"text\": \"07:30  kid &quot;q&quot; -- tom &amp; jerry&#39;s &lt;theme&gt;\", "
+       "\"tooltip\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"class\": \"ok\", "
+       "\"alt\": \"ok\"}\n"},
       {{"waybar", "notitle", "showitems", "0"},
-       "{\"text\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg &amp; Ana\", \"tooltip\": \"\", "
-       "\"class\": \"ok\", \"alt\": \"ok\"}\n"},
+       "{\"text\": \"07:30  kid &quot;q&quot; -- tom &amp; jerry&#39;s &lt;theme&gt;\", "
+       "\"tooltip\": \"\", \"class\": \"ok\", \"alt\": \"ok\"}\n"},
       {{"json", "showitems", "0"},
        "{\"title\": \"Fr\xC3\xBChschicht mit J\xC3\xB6rg & Ana\", \"status\": \"ok\", "
        "\"songs\": []}\n"},
@@ -272,7 +274,10 @@ TEST_F(OutputFormsTest, TheLocaleChoosesUtf8OnlyWhenItsCharacterSetIsUtf8) {
       {"C.UTF-8", {"list"}, utf8},
       {"C.UTF-8", {"oem", "list"}, console},
       {"C.UTF-8", {"oem", "utf8", "list"}, utf8},
-      // A locale that is not installed is the C locale.
+      // A locale that is not installed: its name decides.
+      {"xx_XX.UTF-8", {"list"}, utf8},
+      {"xx_XX.utf8", {"list"}, utf8},
+      {"xx_XX.ISO-8859-1", {"list"}, console},
       {"xx_XX.UTF-8-not-installed", {"list"}, console},
   };
   for (const Case& c : cases) {

@@ -50,13 +50,21 @@ TEST(CharacterReferences, DecodesEveryValidReferenceAndKeepsTheRest) {
       // No character: zero, surrogates, beyond U+10FFFF.
       {"&#0;|&#xD800;|&#57343;|&#x110000;|&#99999999999999999999;",
        "\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
-      // Not well formed: no ";", unknown or wrongly cased names, empty or bad numbers.
-      {"AT&T &amp &amp x; &bogus; &Amp; &#; &#x; &#12a; &#xG; &; & ;",
-       "AT&T &amp &amp x; &bogus; &Amp; &#; &#x; &#12a; &#xG; &; & ;"},
+      // Without the ";", as a browser reads text: the legacy names, and the
+      // longest of them that starts the letters; numbers.
+      {"simon &amp garfunkel", "simon & garfunkel"},
+      {"&amp|&AMP|&eacute|&Eacute|&copy|&frac34|&sup1|&sup2",
+       "&|&|\u00E9|\u00C9|\u00A9|\u00BE|\u00B9|\u00B2"},
+      {"&ampx &notit; &notin; &notin x", "&x \u00ACit; \u2209 \u00ACin x"},
+      {"&#38a &#x26g &#233 &#xe9x", "&a &g \u00E9 \u00E9x"},
+      {"&amp", "&"},
+      // Not references: names that need their ";", unknown or wrongly cased
+      // names, no digits.
+      {"AT&T &hearts &Abreve x &bogus; &Amp; &#; &#x; &#xG; &; & ;",
+       "AT&T &hearts &Abreve x &bogus; &Amp; &#; &#x; &#xG; &; & ;"},
       {"&AMP;", "&"},
       {"&", "&"},
       {"x&", "x&"},
-      {"&amp", "&amp"},
       {"&#", "&#"},
       // One pass, and a kept "&" does not hide the reference after it.
       {"&amp;amp;", "&amp;"},
@@ -88,8 +96,14 @@ TEST(CharacterReferences, AReferenceGivesItsCharactersAndWhereItEnds) {
       {"&#x1F3B5;!", 0, 9, 0x1F3B5, 0},
       {"&#150;", 0, 6, 0x2013, 0},
       {"&#0;", 0, 4, kReplacementCharacter, 0},
-      {"&amp", 0, 0, 0, 0},
+      {"&amp", 0, 4, U'&', 0},
+      {"&amp;", 0, 5, U'&', 0},
+      {"&notit;", 0, 4, 0xAC, 0},
+      {"&#38", 0, 4, U'&', 0},
+      {"&#x263Ax", 0, 7, 0x263A, 0},
+      {"&hearts", 0, 0, 0, 0},
       {"&bogus;", 0, 0, 0, 0},
+      {"&#x;", 0, 0, 0, 0},
       {"&#;", 0, 0, 0, 0},
       {"a & b", 2, 0, 0, 0},
       {"&", 0, 0, 0, 0},
@@ -188,22 +202,25 @@ TEST(CharacterReferences, EveryNameOfTheHtmlListDecodesToItsCharacters) {
   std::string name;
   std::string points;
   int withSemicolon = 0;
+  int without = 0;
   while (lines >> name >> points) {
     const std::string reference = "&" + name;
-    // A name without its ";" is never a reference here.
-    if (name.back() != ';') {
-      EXPECT_EQ(decodedUtf8(reference + "x"), reference + "x") << reference;
-      continue;
-    }
     std::u32string want;
     std::istringstream each(points);
     for (std::string point; std::getline(each, point, ',');) {
       want.push_back(static_cast<char32_t>(std::stoul(point, nullptr, 16)));
     }
-    EXPECT_EQ(decodedUtf8(reference), utf8Of(want)) << reference;
-    ++withSemicolon;
+    if (name.back() == ';') {
+      EXPECT_EQ(decodedUtf8(reference), utf8Of(want)) << reference;
+      ++withSemicolon;
+    } else {
+      // The list names it without ";" too: a letter after it does not hide it.
+      EXPECT_EQ(decodedUtf8(reference + "x"), utf8Of(want) + "x") << reference;
+      ++without;
+    }
   }
   EXPECT_EQ(withSemicolon, 2125) << "the HTML list names 2125 references with their \";\"";
+  EXPECT_EQ(without, 106) << "and 106 of them without it";
 }
 
 }  // namespace

@@ -14,7 +14,11 @@ constexpr std::uint32_t kMaxLineWidth = 1000;
 // for the "..." the start alone is kept; kNoLineWidth keeps every line whole.
 std::string fitConsoleLine(std::string line, std::uint32_t columns);
 
-// The same for `line` in UTF-8, each character as wide as columnWidth says
-// (marks stay with the character before them), ending in "…" when cut; never
-// cut inside a character. Bytes that are no valid UTF-8 count one column each.
+// The same for `line` in UTF-8, ending in "…" when cut, and never cut inside
+// a grapheme cluster: each cluster as wide as graphemeClusterAt says, a tab
+// up to the next multiple of 8 columns from the line's start. Bytes that are
+// no valid UTF-8 count one column each.
 std::string fitUtf8Line(std::string line, std::uint32_t columns);
+
+// The columns of `line`, in UTF-8, as fitUtf8Line counts them.
+std::uint32_t utf8LineColumns(const std::string& line);

@@ -42,11 +42,31 @@ TEST(LineWidth, CutsToTheLongestStartThatFitsWithTheEllipsis) {
       // Bytes that are no UTF-8 count one column each.
       {true, "\xFF\xFE\xFD\xFC", 3, "\xFF\xFE\u2026"},
       {true, "\xE2\x80", 1, "\u2026"},
+      // A grapheme cluster is never split, and an emoji sequence takes two.
+      {true, "\U0001F44D\U0001F3FD x", 3, "\U0001F44D\U0001F3FD\u2026"},
+      {true, "\U0001F468\u200D\U0001F469\u200D\U0001F467ab", 4,
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467ab"},
+      {true, "\u2764\uFE0Fab", 3, "\u2764\uFE0F\u2026"},
+      {true, "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 4,
+       "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"},
+      {true, "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 3, "\U0001F1E9\U0001F1EA\u2026"},
+      {true, "\u1100\u1161\u11A8\u1100\u1161\u11A8", 3, "\u1100\u1161\u11A8\u2026"},
+      // A tab reaches the next multiple of 8 columns.
+      {true, "a\tb", 9, "a\tb"},
+      {true, "a\tb", 8, "a\u2026"},
+      {true, "\tab", 9, "\t\u2026"},
+      {true, "abcdefgh\tx", 17, "abcdefgh\tx"},
+      {true, "abcdefgh\tx", 16, "abcdefgh\u2026"},
+      // Format characters that the C library shows: the soft hyphen.
+      {true, "a\u00ADb", 2, "a\u2026"},
   };
   for (const Case& c : cases) {
     const std::string got =
         c.utf8 ? fitUtf8Line(c.line, c.columns) : fitConsoleLine(c.line, c.columns);
     EXPECT_EQ(hex(got), hex(c.want)) << c.line << " in " << c.columns;
+    if (c.utf8 && c.columns != kNoLineWidth) {
+      EXPECT_LE(utf8LineColumns(got), c.columns) << c.line << " in " << c.columns;
+    }
   }
 }
 

@@ -20,23 +20,36 @@ char32_t convertCodePoint(char32_t point, std::int32_t mode) {
 void appendShown(std::string& result, char32_t point, std::int32_t mode,
                  ControlCharacters controls) {
   point = convertCodePoint(point, mode);
-  if (controls == ControlCharacters::replaced && isControlCharacter(point)) {
+  if (controls == ControlCharacters::replaced && isUnshowableCharacter(point)) {
     point = kReplacementCharacter;
   }
   appendUtf8(result, point);
 }
 
+// Whether `byte` stands for itself in UTF-8 whatever the mode keeping the
+// case and the controls ask: printable ASCII but the "&" of a reference.
+bool isPlainAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '&'; }
+
 // `text` with its references decoded (one pass: "&amp;amp;" gives "&amp;"),
-// converted and in UTF-8, without holding the code points anywhere between.
-std::string encode(const std::string& text, std::int32_t mode, ControlCharacters controls) {
-  std::string result;
-  result.reserve(text.size() + text.size() / 2);
+// converted and in UTF-8, appended to `result` without holding the code
+// points anywhere between.
+void appendEncoded(std::string& result, const std::string& text, std::int32_t mode,
+                   ControlCharacters controls) {
   for (std::size_t at = 0; at < text.size();) {
+    // A run of printable ASCII is itself when the case is kept: in at once.
+    if (mode == 0) {
+      std::size_t end = at;
+      while (end < text.size() && isPlainAscii(static_cast<unsigned char>(text[end]))) ++end;
+      result.append(text, at, end - at);
+      at = end;
+      if (at == text.size()) break;
+    }
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
     char32_t first = 0;
     char32_t second = 0;
-    const std::size_t end = text[at] == '&' ? decodeReferenceAt(text, at, first, second) : 0;
+    const std::size_t end = byte == '&' ? decodeReferenceAt(text, at, first, second) : 0;
     if (end == 0) {
-      appendShown(result, ansiCodePoint(static_cast<unsigned char>(text[at])), mode, controls);
+      appendShown(result, ansiCodePoint(byte), mode, controls);
       ++at;
       continue;
     }
@@ -44,7 +57,6 @@ std::string encode(const std::string& text, std::int32_t mode, ControlCharacters
     if (second != 0) appendShown(result, second, mode, controls);
     at = end;
   }
-  return result;
 }
 
 // Whether every byte of `text` prints as its own Windows-1252 character: no
@@ -52,8 +64,9 @@ std::string encode(const std::string& text, std::int32_t mode, ControlCharacters
 bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
+    if (isPlainAscii(byte)) continue;
     if (byte == '&') return false;
-    if (controls == ControlCharacters::replaced && isControlCharacter(ansiCodePoint(byte))) {
+    if (controls == ControlCharacters::replaced && isUnshowableCharacter(ansiCodePoint(byte))) {
       return false;
     }
   }
@@ -114,18 +127,28 @@ std::string convertCase(const std::string& text, std::int32_t mode) {
   return result;
 }
 
+void appendUtf8Text(std::string& result, const std::string& text, ControlCharacters controls) {
+  appendEncoded(result, text, 0, controls);
+}
+
 std::string utf8Text(const std::string& text, ControlCharacters controls) {
-  if (printsAsItsBytes(text, controls)) return ansiToUtf8(text);
-  return encode(text, 0, controls);
+  std::string result;
+  result.reserve(text.size() + text.size() / 2);
+  appendUtf8Text(result, text, controls);
+  return result;
 }
 
 std::string convertTextUtf8(const std::string& text, std::int32_t mode,
                             ControlCharacters controls) {
+  if (mode == 0) return utf8Text(text, controls);
   // Every character is one of Windows-1252's, which keep the console's case mapping.
   if (printsAsItsBytes(text, controls)) return ansiToUtf8(convertCase(text, mode));
   // The backslash rule reads the text as the station wrote it, so "&#92;" is
   // a backslash of the song's own; case comes after decoding, so "&amp;" is
   // never upper-cased into "&AMP;" before it is read.
-  const std::string unescaped = mode == 0 ? text : removeEscapingBackslashes(text);
-  return encode(unescaped, mode, controls);
+  const std::string unescaped = removeEscapingBackslashes(text);
+  std::string result;
+  result.reserve(text.size() + text.size() / 2);
+  appendEncoded(result, unescaped, mode, controls);
+  return result;
 }

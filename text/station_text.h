@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// What becomes of a control character (isControlCharacter) that a page or the
-// store holds, raw or as a reference: kept for a form that escapes it, or
-// replaced by U+FFFD for a form a terminal or a status bar shows.
+// What becomes of a character that a shown line must not hold
+// (isUnshowableCharacter: controls, line separators, bidirectional controls,
+// noncharacters) when a page or the store holds it, raw or as a reference:
+// kept for a form that escapes it, or replaced by U+FFFD for a form a
+// terminal or a status bar shows.
 enum class ControlCharacters { kept, replaced };
 
 // One Windows-1252 byte in the case that `mode` (a convertMode: 0 keeps the
@@ -26,6 +28,8 @@ std::string convertCase(const std::string& text, std::int32_t mode);
 // A title, time or list field: references decoded, then UTF-8; no case
 // conversion. Always valid UTF-8.
 std::string utf8Text(const std::string& text, ControlCharacters controls);
+// The same, appended to `result`.
+void appendUtf8Text(std::string& result, const std::string& text, ControlCharacters controls);
 
 // An artist or title: the backslash rule of `mode` on the text as read, then
 // references decoded, then the case conversion (the Windows-1252 mapping for

@@ -13,11 +13,20 @@ char32_t mapped(const CaseMapping* table, std::size_t count, char32_t point) {
   return found != end && found->from == point ? found->to : point;
 }
 
-bool inRanges(const CodePointRange* ranges, std::size_t count, char32_t point) {
-  const CodePointRange* end = ranges + count;
-  const CodePointRange* found = std::lower_bound(
-      ranges, end, point, [](const CodePointRange& r, char32_t p) { return r.last < p; });
-  return found != end && found->first <= point;
+unsigned propertiesOf(char32_t point) {
+  if (point > kLastCodePoint) return 0;
+  return kPropertyBlocks[kPropertyBlockIndex[point >> 8]][point & 0xFF];
+}
+
+// `listed` (a table's name, ended by its zero byte) against `name`, byte by
+// byte as unsigned: below 0, 0 or above 0. The names are short: no strlen.
+int comparedToName(const char* listed, std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char a = static_cast<unsigned char>(listed[i]);
+    const unsigned char b = static_cast<unsigned char>(name[i]);
+    if (a != b) return a == 0 ? -1 : a - b;
+  }
+  return listed[name.size()] == '\0' ? 0 : 1;
 }
 
 }  // namespace
@@ -83,8 +92,8 @@ const NamedReference* findNamedReference(std::string_view name) {
   const NamedReference* end = kNamedReferences + kNamedReferenceCount;
   const NamedReference* found = std::lower_bound(
       kNamedReferences, end, name,
-      [](const NamedReference& r, std::string_view n) { return std::string_view(r.name) < n; });
-  return found != end && std::string_view(found->name) == name ? found : nullptr;
+      [](const NamedReference& r, std::string_view n) { return comparedToName(r.name, n) < 0; });
+  return found != end && comparedToName(found->name, name) == 0 ? found : nullptr;
 }
 
 char32_t simpleLowerCase(char32_t point) {
@@ -96,11 +105,37 @@ char32_t simpleUpperCase(char32_t point) {
 }
 
 int columnWidth(char32_t point) {
-  if (point < 0xA0) return 1;
-  if (inRanges(kZeroWidthRanges, kZeroWidthRangesCount, point)) return 0;
-  return inRanges(kWideRanges, kWideRangesCount, point) ? 2 : 1;
+  return static_cast<int>((propertiesOf(point) & kColumnsBits) >> kColumnsShift);
 }
 
 bool isControlCharacter(char32_t point) {
   return (point < 0x20 && point != '\t') || (point >= 0x7F && point <= 0x9F);
 }
+
+bool isUnshowableCharacter(char32_t point) {
+  if (point < 0x061C) return isControlCharacter(point);
+  switch (point) {
+    case 0x061C:  // Arabic letter mark
+    case 0x200E:  // left-to-right mark
+    case 0x200F:  // right-to-left mark
+    case 0x2028:  // line separator
+    case 0x2029:  // paragraph separator
+      return true;
+    default:
+      break;
+  }
+  // Embeddings and overrides, then the isolates.
+  if ((point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069)) return true;
+  // The noncharacters: U+FDD0-U+FDEF and the last two of every plane.
+  return (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFE) == 0xFFFE;
+}
+
+GraphemeBreak graphemeBreakOf(char32_t point) {
+  return static_cast<GraphemeBreak>(propertiesOf(point) & kGraphemeBreakBits);
+}
+
+bool isExtendedPictographic(char32_t point) {
+  return (propertiesOf(point) & kExtendedPictographicBit) != 0;
+}
+
+bool isEmojiCharacter(char32_t point) { return (propertiesOf(point) & kEmojiBit) != 0; }

@@ -29,8 +29,21 @@ char32_t simpleLowerCase(char32_t point);
 char32_t simpleUpperCase(char32_t point);
 
 // The terminal columns `point` takes, whatever the locale: 0 for a mark or
-// format character, 2 for an East Asian wide or fullwidth one, else 1.
+// format character, 2 for an East Asian wide or fullwidth one, else 1; as the
+// C library's wcwidth counts in C.UTF-8 for every character it can print
+// (kWcwidthDifferences lists where and why it differs).
 int columnWidth(char32_t point);
 
 // A control character a terminal would act on: C0 but tab, DEL, and C1.
 bool isControlCharacter(char32_t point);
+
+// A character that a shown line must not hold: a control character, the line
+// and paragraph separators (which break the line), the bidirectional controls
+// (which reorder what follows, and which a cut can leave unclosed), and the
+// noncharacters (drawn as boxes).
+bool isUnshowableCharacter(char32_t point);
+
+GraphemeBreak graphemeBreakOf(char32_t point);
+bool isExtendedPictographic(char32_t point);
+// Unicode's Emoji property: a character that has an emoji form.
+bool isEmojiCharacter(char32_t point);

@@ -1,6 +1,10 @@
 #include "text/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+
+#include <clocale>
+#include <cwchar>
 
 #include "tests/support/hex_bytes.h"
 
@@ -76,6 +80,10 @@ TEST(UnicodeText, CaseWidthAndControlsByTheUnicodeTables) {
       {0x0308, 0x0308, 0x0308, 0, false},     // combining diaeresis
       {0x20DD, 0x20DD, 0x20DD, 0, false},     // combining enclosing circle
       {0x200B, 0x200B, 0x200B, 0, false},     // zero width space (a format character)
+      {0x00AD, 0x00AD, 0x00AD, 1, false},     // soft hyphen: shown as a hyphen
+      {0x0600, 0x0600, 0x0600, 1, false},     // Arabic number sign: a character of its own
+      {0x1160, 0x1160, 0x1160, 0, false},     // Hangul medial jamo: part of a syllable
+      {0x4DC0, 0x4DC0, 0x4DC0, 2, false},     // Yijing hexagram
       {0x6771, 0x6771, 0x6771, 2, false},     // CJK ideograph
       {0xFF21, 0xFF41, 0xFF21, 2, false},     // fullwidth A
       {0x1F3B5, 0x1F3B5, 0x1F3B5, 2, false},  // musical note emoji
@@ -92,11 +100,44 @@ TEST(UnicodeText, CaseWidthAndControlsByTheUnicodeTables) {
     EXPECT_EQ(columnWidth(c.point), c.columns) << std::hex << c.point;
     EXPECT_EQ(isControlCharacter(c.point), c.control) << std::hex << c.point;
   }
+  // What a shown line must not hold, beside the controls.
+  for (const char32_t point : {0x2028, 0x2029, 0x061C, 0x200E, 0x200F, 0x202A, 0x202E, 0x2066,
+                               0x2069, 0xFDD0, 0xFDEF, 0xFFFE, 0xFFFF, 0x1FFFE, 0x10FFFF}) {
+    EXPECT_TRUE(isUnshowableCharacter(point)) << std::hex << point;
+  }
+  for (const char32_t point : {0x2027, 0x202F, 0x2065, 0x206A, 0xFDCF, 0xFDF0, 0xFFFD, 0x1FFFD}) {
+    EXPECT_FALSE(isUnshowableCharacter(point)) << std::hex << point;
+  }
   EXPECT_EQ(findNamedReference("amp")->first, U'&');
+  EXPECT_TRUE(findNamedReference("amp")->semicolonOptional);
+  EXPECT_FALSE(findNamedReference("hearts")->semicolonOptional);
   EXPECT_EQ(findNamedReference("NotEqualTilde")->second, char32_t{0x0338});
   EXPECT_EQ(findNamedReference("AMP")->first, U'&');
   EXPECT_EQ(findNamedReference("Amp"), nullptr);
   EXPECT_EQ(findNamedReference(""), nullptr);
+}
+
+// The C library's wcwidth in C.UTF-8 for every code point, against
+// columnWidth; where they may differ, the generated list says why.
+TEST(UnicodeText, ColumnWidthIsTheCLibrarysWcwidthButWhereListed) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  ASSERT_NE(utf8, static_cast<locale_t>(nullptr)) << "no C.UTF-8 locale";
+  const locale_t previous = uselocale(utf8);
+  const WidthDifference* listed = kWcwidthDifferences;
+  const WidthDifference* const end = kWcwidthDifferences + kWcwidthDifferencesCount;
+  std::size_t agreed = 0;
+  for (char32_t point = 0; point <= kLastCodePoint; ++point) {
+    while (listed != end && listed->last < point) ++listed;
+    const bool mayDiffer = listed != end && listed->first <= point;
+    const int theirs = wcwidth(static_cast<wchar_t>(point));
+    if (mayDiffer) continue;
+    ASSERT_EQ(columnWidth(point), theirs) << std::hex << "U+" << static_cast<unsigned>(point);
+    ++agreed;
+  }
+  uselocale(previous);
+  freelocale(utf8);
+  // Every assigned character of the C library's Unicode version agrees.
+  EXPECT_GT(agreed, 280000u);
 }
 
 }  // namespace

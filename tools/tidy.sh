@@ -18,6 +18,8 @@ if [ $# -gt 0 ]; then files=("$@"); else
   while IFS= read -r file; do
     # Sources outside this build (the benchmark without VANTIRO_BENCH) have no
     # compile command to check them with.
+    # The build guards are sources made not to compile.
+    case $file in tests/build_guards/*) continue ;; esac
     if grep -qF "\"file\": \"$PWD/$file\"" "$database"; then files+=("$file"); fi
   done < <(git ls-files '*.cpp')
 fi
