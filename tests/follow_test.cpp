@@ -408,7 +408,7 @@ TEST_F(FollowTest, AReaderThatLagsMissesNoPollAndThenGetsTheNewestBlockWhole) {
   ASSERT_FALSE(result.output.empty());
   EXPECT_EQ(result.output.back(), '\n');
   const std::vector<std::string> lines = linesOf(result.output);
-  const std::string title = lines.front();
+  const std::string& title = lines.front();
   std::vector<std::size_t> titles;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == title) {
