@@ -981,6 +981,35 @@ bool HistoryDatabase::forEachPlay(const std::function<bool(const HistoryPlay&)>&
   return true;
 }
 
+bool HistoryDatabase::firstBadPlay(std::optional<std::int64_t>& badRow) {
+  if (!db_) return false;
+  if (version_ == 0) return true;
+  // What forEachPlay checks, in SQL: bytes where bytes belong, instants of
+  // the years 1900 to 9999, a page of 1 or 2.
+  const std::string instant =
+      " BETWEEN " + std::to_string(kEarliestInstant) + " AND " + std::to_string(kLatestInstant);
+  const std::string sql =
+      "SELECT p.id FROM plays p LEFT JOIN songs s ON s.id = p.song WHERE "
+      "typeof(s.artist) NOT IN ('blob', 'text') OR typeof(s.title) NOT IN ('blob', 'text') OR "
+      "typeof(s.search) <> 'text' OR (p.start IS NOT NULL AND (typeof(p.start) <> 'integer' OR "
+      "NOT p.start" +
+      instant +
+      ")) OR typeof(p.time_cell) NOT IN ('blob', 'text') OR "
+      "typeof(p.show) NOT IN ('null', 'blob', 'text') OR typeof(p.first_seen) <> 'integer' OR "
+      "NOT p.first_seen" +
+      instant +
+      " OR typeof(p.page) <> 'integer' OR p.page NOT IN (1, 2) "
+      "ORDER BY p.id LIMIT 1";
+  Prepared first(db_, sql);
+  const int step = first.get() ? sqlite3_step(first.get()) : SQLITE_ERROR;
+  if (step == SQLITE_ROW) badRow = sqlite3_column_int64(first.get(), 0);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedStretches() {
   if (!db_) return std::nullopt;
   if (version_ == 0) return std::vector<HistoryGap>();

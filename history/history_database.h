@@ -185,6 +185,10 @@ class HistoryDatabase {
   // program writes one, whose id is then in `badRow`.
   bool forEachPlay(const std::function<bool(const HistoryPlay&)>& visit,
                    std::optional<std::int64_t>& badRow);
+  // On a connection for reading: the id of the first row that forEachPlay
+  // would stop at, in `badRow`, read without copying a play; false when the
+  // file cannot be read.
+  bool firstBadPlay(std::optional<std::int64_t>& badRow);
   // The stretches the file's runs watched, merged, oldest first.
   std::optional<std::vector<HistoryGap>> watchedStretches();
 

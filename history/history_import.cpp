@@ -66,7 +66,7 @@ HistoryImport importDatabase(const std::string& databasePath, const std::string&
   // The whole file is read once before this history is touched, so that a
   // file refused leaves it as it was, even when there was none.
   std::optional<std::int64_t> badRow;
-  const bool readable = source.forEachPlay([](const HistoryPlay&) { return true; }, badRow);
+  const bool readable = source.firstBadPlay(badRow);
   if (badRow) return refused("holds no play in row " + std::to_string(*badRow) + " of its plays");
   const std::optional<std::vector<HistoryGap>> watched = source.watchedStretches();
   if (!readable || !watched) return sourceRefused(source);
@@ -92,8 +92,10 @@ HistoryImport importDatabase(const std::string& databasePath, const std::string&
   return result;
 }
 
-// One record of a CSV export as a play, or nothing when it is none.
-std::optional<HistoryPlay> playOfRecord(const std::string& record, std::int64_t now) {
+// One record of a CSV export as a play, or nothing when it is none; its
+// search text only `withSearch`, which checking a record needs not.
+std::optional<HistoryPlay> playOfRecord(const std::string& record, std::int64_t now,
+                                        bool withSearch) {
   const std::optional<std::vector<std::string>> fields = csvFields(record);
   if (!fields || fields->size() != kCsvColumns) return std::nullopt;
   const std::string& start = (*fields)[0];
@@ -113,7 +115,7 @@ std::optional<HistoryPlay> playOfRecord(const std::string& record, std::int64_t 
   if (!show->empty()) play.show = *show;
   // The export holds no clock of the run that saw it: its start, or now.
   play.firstSeen = play.start.value_or(now);
-  play.searchText = searchTextOf(play.artist, play.title);
+  if (withSearch) play.searchText = searchTextOf(play.artist, play.title);
   return play;
 }
 
@@ -125,7 +127,8 @@ HistoryImport importCsv(const std::string& databasePath, std::ifstream& in) {
   std::getline(in, line);
   for (std::size_t number = 2; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!playOfRecord(line, now)) return refused("holds no play in line " + std::to_string(number));
+    if (!playOfRecord(line, now, false))
+      return refused("holds no play in line " + std::to_string(number));
   }
   if (in.bad()) return refused(historyFaultText(HistoryFault::unreadable));
   in.clear();
@@ -136,7 +139,7 @@ HistoryImport importCsv(const std::string& databasePath, std::ifstream& in) {
   std::getline(in, line);
   for (std::size_t number = 2; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::optional<HistoryPlay> play = playOfRecord(line, now);
+    std::optional<HistoryPlay> play = playOfRecord(line, now, true);
     if (!play) return refused("holds no play in line " + std::to_string(number));
     bool added = false;
     if (!target.importPlay(*play, added, true)) return historyRefused(target);
