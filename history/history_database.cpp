@@ -529,7 +529,15 @@ std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedOfGaps() {
 
 bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); }
 
-bool HistoryDatabase::commit() { return execute("COMMIT"); }
+bool HistoryDatabase::commit() {
+  for (const auto& [search, tally] : importTallies_) {
+    if (!writeTally(search, tally.plays, tally.lastPlaced, tally.lastStart, tally.lastSong)) {
+      return false;
+    }
+  }
+  importTallies_.clear();
+  return execute("COMMIT");
+}
 
 namespace {
 
@@ -655,21 +663,39 @@ bool HistoryDatabase::recordPlay(const HistoryPlay& play, bool* added) {
   }
   if (added) *added = sqlite3_changes(db_) > 0;
   if (sqlite3_changes(db_) == 0) return !added || !play.show || giveShow(song->id, play);
+  if (added) {
+    // An import counts in memory and writes each song's tally once, at commit.
+    ImportTally& tally = importTallies_[song->search];
+    ++tally.plays;
+    if (tally.plays == 1 || placed >= tally.lastPlaced) {
+      tally.lastPlaced = placed;
+      tally.lastSong = song->id;
+    }
+    if (play.start && (!tally.lastStart || *play.start > *tally.lastStart)) {
+      tally.lastStart = play.start;
+    }
+    return true;
+  }
+  return writeTally(song->search, 1, placed, play.start, song->id);
+}
+
+bool HistoryDatabase::writeTally(const std::string& search, std::int64_t plays, std::int64_t placed,
+                                 std::optional<std::int64_t> start, std::int64_t song) {
   // The latest play's spelling stands for the song; of two at the same
   // moment, the one written last.
   sqlite3_stmt* tally =
       statement(kTallyPlay,
                 "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song) "
-                "VALUES (?1, 1, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
-                "plays = plays + 1, "
+                "VALUES (?1, ?5, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
+                "plays = plays + excluded.plays, "
                 "last_song = CASE WHEN excluded.last_placed >= last_placed "
                 "  THEN excluded.last_song ELSE last_song END, "
                 "last_placed = max(last_placed, excluded.last_placed), "
                 "last_start = coalesce(max(last_start, excluded.last_start), last_start, "
                 "  excluded.last_start)");
-  if (!tally || !bindText(tally, 1, song->search) ||
-      sqlite3_bind_int64(tally, 2, placed) != SQLITE_OK || !bindOptional(tally, 3, play.start) ||
-      sqlite3_bind_int64(tally, 4, song->id) != SQLITE_OK || sqlite3_step(tally) != SQLITE_DONE) {
+  if (!tally || !bindText(tally, 1, search) || sqlite3_bind_int64(tally, 2, placed) != SQLITE_OK ||
+      !bindOptional(tally, 3, start) || sqlite3_bind_int64(tally, 4, song) != SQLITE_OK ||
+      sqlite3_bind_int64(tally, 5, plays) != SQLITE_OK || sqlite3_step(tally) != SQLITE_DONE) {
     fail();
     return false;
   }

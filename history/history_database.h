@@ -214,6 +214,10 @@ class HistoryDatabase {
   // With `added` (an import), tells whether the play was new, and gives a
   // held play without a show the play's show.
   bool recordPlay(const HistoryPlay& play, bool* added = nullptr);
+  // Adds `plays` plays of the song of folded text `search` to its tally, the
+  // latest of them placed at `placed`, starting at `start`, of spelling `song`.
+  bool writeTally(const std::string& search, std::int64_t plays, std::int64_t placed,
+                  std::optional<std::int64_t> start, std::int64_t song);
   // Gives the held play of `song` that `play` is its show, where it has none.
   bool giveShow(std::int64_t song, const HistoryPlay& play);
   // The stretches not watched that reach into [begin, end].
@@ -228,6 +232,14 @@ class HistoryDatabase {
   // before. Songs are only ever added within a transaction, so an entry
   // stays true while the connection is usable.
   std::unordered_map<std::string, Song> importedSongs_;
+  // The tallies of an import's new plays, per folded text, written by commit().
+  struct ImportTally {
+    std::int64_t plays = 0;
+    std::int64_t lastPlaced = 0;
+    std::optional<std::int64_t> lastStart;
+    std::int64_t lastSong = 0;
+  };
+  std::unordered_map<std::string, ImportTally> importTallies_;
   std::unordered_map<std::string, std::pair<std::string, std::string>> importedSpellings_;
   sqlite3* db_ = nullptr;
   HistoryFault fault_ = HistoryFault::none;

@@ -312,6 +312,10 @@ TEST_F(HistoryImportTest, MergesAnotherHistoryOnceAndEitherWayGivesTheSameHistor
   EXPECT_EQ(import(otherProgram, ours).output, "imported 2 plays, 3 already known\n");
   const std::string merged = historyOf(program);
   EXPECT_EQ(historyOf(otherProgram), merged);
+  // The tallies of `top` count the plays imported.
+  const std::string top = runProcess(program, {"history", "top"}).output;
+  EXPECT_EQ(runProcess(otherProgram, {"history", "top"}).output, top);
+  EXPECT_EQ(top.find("2x  "), 0u) << top;
   // What the other copy watched between C and E is no stretch not watched
   // any more; only what neither watched is.
   EXPECT_EQ(merged, line(kA) + line(kB) + line(kC) + line(kD) + line(kAAgain) +
