@@ -77,7 +77,8 @@ int runProgram(int argc, char** argv, const ProgramLimits& limits) {
   guardStandardStreams();
   int status = 0;
   try {
-    const StoreLocation location = storeLocation();
+    StoreLocation location = storeLocation();
+    location.saveLockWait = limits.saveLockWait;
     PlaylistStore store(location.directory, location.createDirectory);
     bool ranStation = false;
     try {
@@ -88,7 +89,8 @@ int runProgram(int argc, char** argv, const ProgramLimits& limits) {
       status = 1;
     }
     RunNotices notices(std::cerr);
-    if (!ranStation && saveAtEndOfRun(store, false, notices) == SaveOutcome::outOfMemory) {
+    if (!ranStation &&
+        saveAtEndOfRun(store, location, false, notices) == SaveOutcome::outOfMemory) {
       status = 1;
     }
   } catch (...) {

@@ -2,12 +2,14 @@
 
 #include "app/follow.h"
 #include "http/http_client.h"
+#include "store/playlist_store.h"
 
-// How long the program's waits may be: each fetch and a run's fetches, and
-// the schedule of `follow`.
+// How long the program's waits may be: each fetch and a run's fetches, the
+// schedule of `follow`, and a save's wait for the store's lock.
 struct ProgramLimits {
   FetchTimeLimits fetch = kFetchTimeLimits;
   FollowTiming follow = kFollowTiming;
+  std::chrono::milliseconds saveLockWait = kSaveLockWait;
 };
 
 // The program's entry: finds the store, reads the keywords and takes the

@@ -1,5 +1,6 @@
 #pragma once
-// What runs say on standard error about files they could not write. A
+// What runs say on standard error about files they could not write or would
+// not use (a store's lock file that is not to be trusted). A
 // failure is said when it starts and again only when its reason changes; the
 // first success after it is said in one line. A one-shot run has notices of
 // its own and so says every failure it meets; `follow` keeps one for the
@@ -12,7 +13,7 @@
 
 class RunNotices {
  public:
-  enum class Topic { store, history };
+  enum class Topic { store, history, lock };
 
   explicit RunNotices(std::ostream& out) : out_(out) {}
 
@@ -24,5 +25,5 @@ class RunNotices {
 
  private:
   std::ostream& out_;
-  std::array<std::optional<std::string>, 2> said_;
+  std::array<std::optional<std::string>, 3> said_;
 };

@@ -26,7 +26,7 @@ StationRun runStation(PlaylistStore& store, const RunSettings& settings,
   } catch (...) {
     failure = std::current_exception();
   }
-  run.saved = saveAtEndOfRun(store, true, notices);
+  run.saved = saveAtEndOfRun(store, location, true, notices);
   // The history beside the store is written once the save has made the
   // store's directory where it had to.
   if (settings.recordHistory) {

@@ -1,8 +1,10 @@
 #include "app/store_location.h"
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
+#include "history/history_database.h"
 #include "history/history_recorder.h"
 #include "history/history_recording.h"
 #include "platform/clock.h"
@@ -16,22 +18,46 @@ namespace {
 constexpr const char* kStateSubdirectory = "VantiroPlaylist";
 const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
 const std::string kSavedAgainText = "VantiroPlaylist: the new songs are saved again in ";
+const std::string kLockRefusedText = "VantiroPlaylist: not using the lock file ";
+const std::string kLockRefusedReason =
+    ", a link or a file of a user who may not write the store; this user's runs lock a lock "
+    "file of their own beside it\n";
+
+#if defined(VANTIRO_STATE_LOCATION_STATE_DIRECTORY)
+constexpr bool kAlwaysStateDirectory = true;
+#else
+constexpr bool kAlwaysStateDirectory = false;
+#endif
 
 }  // namespace
 
 StoreLocation storeLocation() {
-  // The store lies beside the real program file, wherever it is started from.
+  // The store lies beside the real program file, wherever it is started from,
+  // unless the files there are another user's that this user may not write:
+  // a copy installed for all users (in /usr/bin, say) keeps each user's
+  // store and history in that user's state directory.
   StoreLocation location{boost::filesystem::path(runningExecutablePath()).parent_path()};
   const std::string beside = (location.directory / kStoreFileName).generic_string();
+  const std::string history = (location.directory / kHistoryFileName).generic_string();
   const std::string directory = location.directory.empty() ? "." : location.directory.string();
-  if (entryExists(beside) || canCreateIn(directory)) return location;
+  // The store tells whose files they are; without one, the history does.
+  const bool others =
+      entryExists(beside) ? othersAndNotWritable(beside) : othersAndNotWritable(history);
+  if (!kAlwaysStateDirectory && !others && (entryExists(beside) || canCreateIn(directory))) {
+    return location;
+  }
   const std::string state = userStateDirectory();
   if (state.empty()) return location;
   return {boost::filesystem::path(state) / kStateSubdirectory, true};
 }
 
-SaveOutcome saveAtEndOfRun(PlaylistStore& store, bool takeInPending, RunNotices& notices) {
-  const SaveOutcome saved = store.save(takeInPending);
+SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location, bool takeInPending,
+                           RunNotices& notices) {
+  const SaveOutcome saved = store.save(takeInPending, location.saveLockWait);
+  if (!store.refusedLockFile().empty()) {
+    notices.failed(RunNotices::Topic::lock, store.refusedLockFile(),
+                   kLockRefusedText + store.refusedLockFile() + kLockRefusedReason);
+  }
   if (saved == SaveOutcome::failed || saved == SaveOutcome::outOfMemory) {
     notices.failed(RunNotices::Topic::store, store.savedPath(),
                    kSaveFailedText + store.savedPath() + '\n');

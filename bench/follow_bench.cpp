@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/follow.h"
+#include "app/run_notices.h"
 #include "output/output_forms.h"
 #include "output/output_settings.h"
 #include "platform/stop_signals.h"
@@ -112,19 +113,29 @@ int main(int argc, char** argv) {
     return systemClock().sleepUntil(deadline);
   };
   const ScopedClock countingClock(clock);
-  const auto deliver = [](const std::optional<std::string>& block) {
-    if (block) std::cout << *block << std::flush;
-    return static_cast<bool>(std::cout);
-  };
+  // Standard output takes every block at once; the waits go through the
+  // clock seam, whose sleeps count the polls.
+  const FollowOutput output = {[](std::string_view bytes) -> std::optional<std::size_t> {
+                                 std::cout << bytes << std::flush;
+                                 if (!std::cout) return std::nullopt;
+                                 return bytes.size();
+                               },
+                               [](SteadyClock::time_point deadline, bool) {
+                                 return sleepUntil(deadline) ? FollowWake::deadline
+                                                             : FollowWake::stop;
+                               }};
   const StoreLocation location{store};
   const OutputFormat& format = outputFormat(chooseOutputForm(settings.output));
+  // Standard error carries the figures alone.
+  std::ofstream discarded("/dev/null");
+  RunNotices notices(discarded);
   followStation(
       [&] {
-        PollResult result = pollStation(settings, location, format);
+        PollResult result = pollStation(settings, location, format, notices);
         if (result.view.outcome != ScrapeOutcome::ok) ++failed;
         return result;
       },
-      deliver, [] { return stopSignal() != 0; }, timing, [] { return 0.5; });
+      output, [] { return stopSignal() != 0; }, timing, [] { return 0.5; });
   if (done != polls) return 1;
   std::fprintf(stderr,
                "{\"polls\": %ld, \"failed\": %u, \"rss_kib\": [%ld, %ld], \"fds\": [%ld, %ld], "

@@ -16,9 +16,8 @@ constexpr std::string_view kMarkerHead = "vantiro history marker 1 ";
 constexpr std::size_t kMostMarkerBytes = std::size_t{1} << 20;
 // A watched line: up to 20 digits of the clock, a blank, 16 hex digits, LF.
 constexpr std::size_t kMostWatchedLineBytes = 40;
-// The most a run appends to, and the most that is read in: lines that other
-// runs add meanwhile still fit.
-constexpr std::size_t kMostWatchedBytes = kMostWatchedLines * kMostWatchedLineBytes;
+// The most that is read in, far more than a run appends to (kMostWatchedBytes):
+// lines that other runs add meanwhile still fit.
 constexpr std::size_t kMostWatchedBytesRead = std::size_t{1} << 20;
 constexpr std::size_t kPlayFields = 7;
 constexpr char kShowMark = '=';

@@ -33,9 +33,9 @@
 
 constexpr const char* kMarkerSuffix = ".marker";
 constexpr const char* kWatchedSuffix = ".watched";
-// Beyond about this many watched lines (40 bytes each at most) a run opens
-// the database and folds them in.
-constexpr std::size_t kMostWatchedLines = 1000;
+// Once the watched file holds this many bytes (some 1400 lines), a run
+// opens the database and folds them in.
+constexpr std::size_t kMostWatchedBytes = 40000;
 
 // Whether the marker beside the database that `place` names vouches for
 // `plays`: the database holds every one of them.

@@ -114,9 +114,16 @@ namespace {
 
 // `value` in decimal, at least `width` digits, zeros before.
 void appendDigits(std::string& text, int value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  if (digits.size() < width) text.append(width - digits.size(), '0');
-  text += digits;
+  char digits[16];
+  std::size_t count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 && count < sizeof digits);
+  if (value < 0) text += '-';
+  for (std::size_t pad = count; pad < width; ++pad) text += '0';
+  while (count > 0) text += digits[--count];
 }
 
 std::string minuteText(const CivilTime& civil) {

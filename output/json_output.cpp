@@ -10,6 +10,11 @@ namespace {
 // JSON escapes the control characters itself.
 constexpr ControlCharacters kEscaped = ControlCharacters::kept;
 
+bool isPlainJsonByte(unsigned char byte) {
+  return byte >= 0x20 && byte != '"' && byte != '\\' && byte != 0x7F && byte != 0xC2 &&
+         byte != 0xE2;
+}
+
 std::string unicodeEscape(unsigned point) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04X", point);
@@ -111,8 +116,17 @@ void songCounts(std::ostream& out, const OutputSettings& settings,
 const OutputFormat kJsonFormat = {report, list, history, songCounts};
 
 std::string jsonString(const std::string& text) {
-  std::string result = "\"";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '"';
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // A run of bytes that need no escape goes in at once: everything but the
+    // quote, the backslash, the controls and the leads of U+0080-U+009F and
+    // U+2028-U+2029.
+    const std::size_t run = i;
+    while (i < text.size() && isPlainJsonByte(static_cast<unsigned char>(text[i]))) ++i;
+    result.append(text, run, i - run);
+    if (i == text.size()) break;
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
       case '"':

@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kListClass = "list";
 
+bool isMarkupCharacter(char c) { return c == '&' || c == '<' || c == '>' || c == '\'' || c == '"'; }
+
 // A shown line: cut to the width, then escaped.
 std::string markupLine(const OutputSettings& settings, const std::string& utf8Line) {
   return pangoEscaped(fitUtf8Line(utf8Line, settings.lineWidth));
@@ -38,7 +40,14 @@ void appendLine(std::string& lines, const std::string& line) {
 std::string pangoEscaped(const std::string& text) {
   std::string result;
   result.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // The text between two of the five goes in at once.
+    std::size_t next = at;
+    while (next < text.size() && !isMarkupCharacter(text[next])) ++next;
+    result.append(text, at, next - at);
+    if (next == text.size()) break;
+    at = next;
+    const char c = text[at];
     switch (c) {
       case '&':
         result += "&amp;";

@@ -1,22 +1,149 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/retry_on_interrupt.h"
+#include "platform/side_file.h"
 
 namespace {
 
 // How often a lock held by another run is tried again.
 constexpr std::chrono::milliseconds kLockRetryInterval{20};
-constexpr mode_t kLockFileMode = 0666;
+// A lock file holds nothing and is never read; one larger than this is no
+// lock file of the program's.
+constexpr std::size_t kMaxLockFileBytes = 4096;
+constexpr mode_t kOwnLockFileMode = 0600;
+constexpr mode_t kReadBits = 0444;
+constexpr std::size_t kPasswdBufferBytes = 16384;
 
-// Takes the lock on `fd` by `deadline`; true when it was got. A stop request
-// ends the wait too: the save then leaves its songs beside the store at once.
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Whether `user` is a member of `group`, by the user's password and group
+// entries; false for a user without a password entry.
+bool inGroup(uid_t user, gid_t group) {
+  passwd entry = {};
+  passwd* found = nullptr;
+  std::vector<char> buffer(kPasswdBufferBytes);
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return false;
+  }
+  if (entry.pw_gid == group) return true;
+  int count = 0;
+  ::getgrouplist(entry.pw_name, entry.pw_gid, nullptr, &count);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 1));
+  count = static_cast<int>(groups.size());
+  if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
+// Whether `user` may write a file of this status, as the kernel decides:
+// by the owner's bits for its owner, the group's for a member, else the others'.
+bool userMayWrite(uid_t user, const struct stat& file) {
+  if (user == 0) return true;
+  if (user == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
+  if (inGroup(user, file.st_gid)) return (file.st_mode & S_IWGRP) != 0;
+  return (file.st_mode & S_IWOTH) != 0;
+}
+
+// What the lock file is made for: the store as it is, or as a save would make it.
+struct StoreFacts {
+  bool exists = false;
+  struct stat status = {};
+};
+
+StoreFacts storeFacts(const FilePlace& place) {
+  StoreFacts facts;
+  facts.exists =
+      ::fstatat(place.directory(), place.name().c_str(), &facts.status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(facts.status.st_mode);
+  if (!facts.exists) {
+    facts.status = {};
+    facts.status.st_uid = ::geteuid();
+    facts.status.st_gid = ::getegid();
+    facts.status.st_mode = S_IFREG | (0666 & ~currentUmask());
+  }
+  return facts;
+}
+
+// The mode a lock file is made with: its maker, who may write the store or
+// owns it (and so may make it writable), keeps the use of it whatever the
+// store's mode.
+mode_t madeLockFileMode(mode_t storeMode) { return lockFileMode(storeMode) | S_IRUSR | S_IWUSR; }
+
+// Gives a usable lock file the owner and mode it should have, where this
+// process may: a lock file that more may read than may write the store lets
+// them hold it.
+void tidyLockFile(const SideFileOpen& lock, const StoreFacts& store) {
+  const int fd = lock.file.fd();
+  const uid_t self = ::geteuid();
+  if (store.exists && self == 0 && lock.owner == 0 && store.status.st_uid != 0) {
+    ::fchown(fd, store.status.st_uid, store.status.st_gid);
+  }
+  const mode_t wanted = madeLockFileMode(store.status.st_mode);
+  if ((lock.mode & kReadBits & ~wanted) != 0 && (lock.owner == self || self == 0)) {
+    ::fchmod(fd, wanted);
+  }
+}
+
+// The lock file shared by every writer of the store, made where missing.
+// Refused where it is not to be trusted; missing where it cannot be made.
+SideFileOpen openSharedLock(int at, const std::string& name, const StoreFacts& store) {
+  SideFileRule rule;
+  rule.maxBytes = kMaxLockFileBytes;
+  rule.anyOwner = true;
+  SideFileOpen lock =
+      openSideFile(at, name, rule, SideFileAccess::read, madeLockFileMode(store.status.st_mode));
+  if (lock.state != SideFileState::opened) return lock;
+  const bool trusted = lock.owner == ::geteuid() || lock.owner == 0 ||
+                       (store.exists && (lock.owner == store.status.st_uid ||
+                                         userMayWrite(lock.owner, store.status)));
+  if (!trusted) {
+    lock.state = SideFileState::refused;
+    lock.file = Descriptor();
+    return lock;
+  }
+  tidyLockFile(lock, store);
+  return lock;
+}
+
+SideFileOpen openOwnLock(int at, const std::string& name) {
+  SideFileRule rule;
+  rule.maxBytes = kMaxLockFileBytes;
+  return openSideFile(at, name, rule, SideFileAccess::read, kOwnLockFileMode);
+}
+
+// The store file itself, opened for writing without following a link.
+SideFileOpen openStoreForWriting(int at, const std::string& name) {
+  SideFileOpen file;
+  file.state = SideFileState::refused;
+  Descriptor fd(::openat(at, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status = {};
+  if (fd.fd() < 0 || ::fstat(fd.fd(), &status) != 0 || !S_ISREG(status.st_mode)) return file;
+  file.state = SideFileState::opened;
+  file.identity = {true, status.st_dev, status.st_ino, status.st_uid == ::geteuid()};
+  file.file = std::move(fd);
+  return file;
+}
+
+}  // namespace
+
 bool lockBy(int fd, SteadyClock::time_point deadline) {
   for (;;) {
     if (retryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
@@ -26,23 +153,39 @@ bool lockBy(int fd, SteadyClock::time_point deadline) {
   }
 }
 
-}  // namespace
+mode_t lockFileMode(mode_t storeMode) {
+  const mode_t write = storeMode & 0222;
+  return write | (write << 1);
+}
 
 FileLock::FileLock(const FilePlace& place, std::chrono::milliseconds wait) {
   if (!place.isOpen()) return;
-  const int at = place.directory();
-  directory_ = Descriptor(::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const std::string lockName = place.name() + kLockFileSuffix;
-  const int lockFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  lockFile_ = Descriptor(::openat(
-      at, lockName.c_str(), directory_.fd() >= 0 ? lockFlags : lockFlags | O_CREAT, kLockFileMode));
-  if (directory_.fd() < 0 && lockFile_.fd() < 0) {
-    lockFile_ = Descriptor(::openat(at, place.name().c_str(), lockFlags));
-    if (lockFile_.fd() < 0) return;
-  }
   const SteadyClock::time_point deadline = steadyNow() + wait;
-  held_ = (directory_.fd() < 0 || lockBy(directory_.fd(), deadline)) &&
-          (lockFile_.fd() < 0 || lockBy(lockFile_.fd(), deadline));
+  const int at = place.directory();
+  const StoreFacts store = storeFacts(place);
+
+  std::string name = place.name() + kLockFileSuffix;
+  std::function<SideFileOpen()> open = [&] { return openSharedLock(at, name, store); };
+  SideFileOpen lock = open();
+  if (lock.state == SideFileState::refused) {
+    refused_ = place.path() + kLockFileSuffix;
+    name = userSideFileName(place.name(), kLockFileSuffix);
+    open = [&] { return openOwnLock(at, name); };
+    lock = open();
+  }
+  if (lock.state != SideFileState::opened) {
+    name = place.name();
+    open = [&] { return openStoreForWriting(at, name); };
+    lock = open();
+  }
+  for (;;) {
+    if (lock.state != SideFileState::opened || !lockBy(lock.file.fd(), deadline)) return;
+    if (stillNamed(at, name, lock)) break;
+    if (steadyNow() >= deadline) return;
+    lock = open();
+  }
+  lockFile_ = std::move(lock.file);
+  held_ = true;
 }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait)

@@ -160,14 +160,15 @@ class TempFile {
     return false;
   }
 
+  // The file stays open, and so locked, until it is renamed or removed.
   bool fillAndFlush(const std::string& contents, bool flush = true) {
-    const bool written = writeAll(fd_, contents) && (!flush || ::fsync(fd_) == 0);
-    return closeFile() && written;
+    return writeAll(fd_, contents) && (!flush || ::fsync(fd_) == 0);
   }
 
   bool renameTo(const std::string& target, bool noReplace) {
     if (!renameWithin(place_.directory(), name_, target, noReplace)) return false;
     renamed_ = true;
+    closeFile();
     return true;
   }
 
@@ -199,12 +200,11 @@ bool syncDirectory(const FilePlace& place) {
   return ::fsync(fd.fd()) == 0;
 }
 
-// Adds to the open file without touching its first `keptLength` bytes. What
-// can be checked before anything is written is: the file-size limit, and room
-// on the disk where the file system can reserve it. A write that fails
-// part-way is cut back to those bytes where possible; a cut tail left by a
-// kill is dropped by the next reader.
-bool appendInPlace(int fd, std::size_t keptLength, const std::string& appended) {
+}  // namespace
+
+bool appendToFile(int fd, std::size_t keptLength, const std::string& appended) {
+  IgnoreFileSizeSignal ignoreFileSizeSignal;
+  DeferSignals deferSignals;
   struct stat status = {};
   if (::fstat(fd, &status) != 0 || static_cast<std::size_t>(status.st_size) < keptLength) {
     return false;
@@ -225,11 +225,15 @@ bool appendInPlace(int fd, std::size_t keptLength, const std::string& appended) 
     return false;
   }
   if (::lseek(fd, kept, SEEK_SET) != kept || !writeAll(fd, appended) || ::fsync(fd) != 0) {
-    ::ftruncate(fd, kept);
+    // Cutting the file back to its kept bytes is all that is left to try; the
+    // write has failed either way.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, kept);
     return false;
   }
   return true;
 }
+
+namespace {
 
 // Gives the temporary file the target's owner, group and mode; false when it
 // cannot, so that the target is written in place instead.
@@ -294,7 +298,7 @@ ReplaceOutcome replaceFileAt(const FilePlace& place, const FileIdentity& expecte
       return ReplaceOutcome::failed;
     }
   }
-  return appendInPlace(existing.fd(), contents.keptLength, contents.appended)
+  return appendToFile(existing.fd(), contents.keptLength, contents.appended)
              ? ReplaceOutcome::replaced
              : ReplaceOutcome::failed;
 }
@@ -312,6 +316,15 @@ bool writeSideFile(const FilePlace& place, const char* suffix, const std::string
   const std::string sideName =
       name.substr(0, name.size() - std::char_traits<char>::length(kTemporarySuffix)) + suffix;
   return temp.renameTo(sideName, true) && (!flushed || syncDirectory(place));
+}
+
+bool replaceSideFile(const FilePlace& place, const std::string& name, const std::string& contents) {
+  if (!place.isOpen()) return false;
+  IgnoreFileSizeSignal ignoreFileSizeSignal;
+  DeferSignals deferSignals;
+  TempFile temp(place);
+  return temp.create(0600) && temp.fillAndFlush(contents) && temp.renameTo(name, false) &&
+         syncDirectory(place);
 }
 
 namespace {
@@ -359,17 +372,16 @@ void removeStaleTemporaries(const FilePlace& place, std::chrono::seconds age) {
   if (!place.isOpen()) return;
   const std::time_t before =
       static_cast<std::time_t>(wallClockSeconds()) - static_cast<std::time_t>(age.count());
+  // Only this user's own; a temporary file is never read, so its size is no matter.
+  SideFileRule rule;
+  rule.maxBytes = SIZE_MAX;
   for (const std::string& name : sideFileNames(place, kTemporarySuffix)) {
-    const Descriptor fd(
-        ::openat(place.directory(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const SideFileOpen file = openSideFile(place.directory(), name, rule);
     struct stat status = {};
-    if (fd.fd() < 0 || ::fstat(fd.fd(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_mtime >= before || ::flock(fd.fd(), LOCK_EX | LOCK_NB) != 0) {
+    if (file.state != SideFileState::opened || ::fstat(file.file.fd(), &status) != 0 ||
+        status.st_mtime >= before || ::flock(file.file.fd(), LOCK_EX | LOCK_NB) != 0) {
       continue;
     }
-    if (sameFile(identityAt(place.directory(), name),
-                 {true, status.st_dev, status.st_ino, status.st_uid == ::geteuid()})) {
-      ::unlinkat(place.directory(), name.c_str(), 0);
-    }
+    if (stillNamed(place.directory(), name, file)) ::unlinkat(place.directory(), name.c_str(), 0);
   }
 }

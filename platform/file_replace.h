@@ -67,6 +67,18 @@ enum class SideFileFlush {
 bool writeSideFile(const FilePlace& place, const char* suffix, const std::string& contents,
                    SideFileFlush flush = SideFileFlush::flushed);
 
+// Replaces the side file `name` beside the file of `place` by a new one with
+// `contents`, made as a temporary file and renamed over it, whole or not at all.
+bool replaceSideFile(const FilePlace& place, const std::string& name, const std::string& contents);
+
+// Writes `appended` to the open file `fd` after its first `keptLength` bytes,
+// dropping anything after them, and flushes it. What can be checked before
+// anything is written is: the file-size limit, and room on the disk where the
+// file system can reserve it. A write that fails part-way is cut back to
+// those bytes where possible; a cut tail left by a kill is dropped by the
+// next reader. False, with the first `keptLength` bytes untouched, on failure.
+bool appendToFile(int fd, std::size_t keptLength, const std::string& appended);
+
 struct SideFile {
   std::string name;
   FileIdentity identity;
@@ -84,8 +96,9 @@ std::vector<SideFile> readSideFiles(const FilePlace& place, const char* suffix,
 // Removes the side file, if its name still stands for the file read.
 void removeSideFile(const FilePlace& place, const SideFile& file);
 
-// Removes the temporary files of `place` that a run which has ended left
-// behind: older than `age` and not held by any process.
+// Removes the temporary files of `place` that a run of this user which has
+// ended left behind: older than `age` and not held by any process. Another
+// user's, a link or anything but a regular file is left alone.
 void removeStaleTemporaries(const FilePlace& place, std::chrono::seconds age);
 
 // The write(2) that the saves call, so that a test can make a write fail

@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t kReadStep = 64 * 1024;
 
 bool ownerAllowed(uid_t owner, const SideFileRule& rule) {
-  return owner == ::geteuid() || (rule.allowOtherOwner && owner == rule.otherOwner);
+  return rule.anyOwner || owner == ::geteuid() ||
+         (rule.allowOtherOwner && owner == rule.otherOwner);
 }
 
 }  // namespace
@@ -26,11 +27,12 @@ SideFileOpen openSideFile(int directory, const std::string& name, const SideFile
       (access == SideFileAccess::read ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   bool created = false;
   int fd = -1;
-  if (createMode != 0) {
+  const bool create = createMode != kDoNotCreate;
+  if (create) {
     fd = ::openat(directory, name.c_str(), flags | O_CREAT | O_EXCL, createMode);
     created = fd >= 0;
   }
-  if (fd < 0 && (createMode == 0 || errno == EEXIST)) fd = ::openat(directory, name.c_str(), flags);
+  if (fd < 0 && (!create || errno == EEXIST)) fd = ::openat(directory, name.c_str(), flags);
   if (fd < 0) {
     result.state = errno == ENOENT ? SideFileState::missing : SideFileState::refused;
     return result;
@@ -97,4 +99,8 @@ FileRead readSideFileAt(int directory, const std::string& name, std::size_t maxB
   const SideFileOpen file = openSideFile(directory, name, rule);
   if (file.state == SideFileState::missing) return FileRead();
   return readOpenedSideFile(file, maxBytes);
+}
+
+std::string userSideFileName(const std::string& name, const char* suffix) {
+  return name + "." + std::to_string(::geteuid()) + suffix;
 }

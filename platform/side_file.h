@@ -27,6 +27,8 @@ struct SideFileRule {
   // is set (the owner of the store a lock file serves).
   bool allowOtherOwner = false;
   uid_t otherOwner = 0;
+  // Any owner: the caller judges the owner itself (SideFileOpen::owner).
+  bool anyOwner = false;
 };
 
 enum class SideFileState {
@@ -47,10 +49,12 @@ struct SideFileOpen {
 // Opens the side file `name` in the open directory `directory` with
 // O_NOFOLLOW|O_NONBLOCK and keeps it open only when fstat shows a regular
 // file with one link, owned as `rule` allows, of at most rule.maxBytes bytes.
-// With `createMode` other than 0 a missing file is made with that mode (the
-// umask does not apply: the mode is set on the new file).
+// With a `createMode` other than kDoNotCreate a missing file is made with that
+// mode (the umask does not apply: the mode is set on the new file).
+constexpr mode_t kDoNotCreate = static_cast<mode_t>(-1);
 SideFileOpen openSideFile(int directory, const std::string& name, const SideFileRule& rule,
-                          SideFileAccess access = SideFileAccess::read, mode_t createMode = 0);
+                          SideFileAccess access = SideFileAccess::read,
+                          mode_t createMode = kDoNotCreate);
 
 // Whether the name `name` in `directory` still stands for the open file: a
 // side file that was removed or replaced meanwhile shows false.
@@ -64,3 +68,7 @@ FileRead readOpenedSideFile(const SideFileOpen& file, std::size_t maxBytes);
 // as its owner, and reads it whole. Missing where there is none; failed,
 // without a byte read, where it is refused.
 FileRead readSideFileAt(int directory, const std::string& name, std::size_t maxBytes);
+
+// The side file of this process's user: "<name>.<uid><suffix>", one name per
+// user, so that a directory that cannot be listed still finds it.
+std::string userSideFileName(const std::string& name, const char* suffix);

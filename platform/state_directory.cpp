@@ -20,6 +20,12 @@ bool entryExists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+bool othersAndNotWritable(const std::string& path) {
+  struct stat status = {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_uid != ::geteuid() &&
+         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 bool canCreateIn(const std::string& directory) {
   return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

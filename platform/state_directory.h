@@ -5,6 +5,10 @@
 // Whether anything, a dangling symlink included, has the name `path`.
 bool entryExists(const std::string& path);
 
+// Whether `path` names a file (its links followed) of another user that this
+// process may not write.
+bool othersAndNotWritable(const std::string& path);
+
 // Whether this process may make a new file in `directory`.
 bool canCreateIn(const std::string& directory);
 

@@ -13,6 +13,32 @@ constexpr int kTmYearBase = 1900;
 constexpr std::int64_t kFirstConverted = -62135596800;
 constexpr std::int64_t kLastConverted = 253402300799;
 
+// The clocks of UTC at `unixSeconds`, by arithmetic: the days since the
+// epoch as a date of the proleptic Gregorian calendar, counted in eras of
+// 400 years from 0000-03-01.
+CivilTime civilOfUtc(std::int64_t unixSeconds) {
+  constexpr std::int64_t kDaysPerEra = 146097;
+  constexpr std::int64_t kEpochFromEraStart = 719468;  // 1970-01-01 from 0000-03-01
+  const std::int64_t days = unixSeconds / kSecondsPerDay - (unixSeconds % kSecondsPerDay < 0);
+  const std::int64_t secondOfDay = unixSeconds - days * kSecondsPerDay;
+  const std::int64_t shifted = days + kEpochFromEraStart;
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - kDaysPerEra + 1) / kDaysPerEra;
+  const std::int64_t dayOfEra = shifted - era * kDaysPerEra;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+  const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  return {static_cast<int>(year),
+          static_cast<int>(month),
+          static_cast<int>(day),
+          static_cast<int>(secondOfDay / 3600),
+          static_cast<int>(secondOfDay / 60 % 60),
+          static_cast<int>(secondOfDay % 60)};
+}
+
 std::time_t convertible(std::int64_t unixSeconds) {
   return static_cast<std::time_t>(std::clamp(unixSeconds, kFirstConverted, kLastConverted));
 }
@@ -69,7 +95,7 @@ ZonedTime LocalClocks::at(std::int64_t unixSeconds) {
   if (!offset || clamped + *offset > kLastConverted || clamped + *offset < kFirstConverted) {
     return zonedTimeAt(clamped);
   }
-  return {utcCivilTimeAt(clamped + *offset), *offset};
+  return {civilOfUtc(clamped + *offset), *offset};
 }
 
 std::vector<std::int64_t> instantsOf(const CivilTime& civil) {

@@ -65,6 +65,11 @@ TEST(TimeZoneTest, LocalClocksShowWhatTheClocksShowAtEachInstant) {
       ASSERT_EQ(got.civil, want.civil) << zone << " at " << instant;
       ASSERT_EQ(got.utcOffsetSeconds, want.utcOffsetSeconds) << zone << " at " << instant;
     }
+    // And across the years the history prints, about five months apart.
+    for (std::int64_t instant = utcInstant(1900, 1, 1, 0, 0);
+         instant < utcInstant(9999, 12, 1, 0, 0); instant += 3214567) {
+      ASSERT_EQ(clocks.at(instant).civil, zonedTimeAt(instant).civil) << zone << " at " << instant;
+    }
   }
 }
 

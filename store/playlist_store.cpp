@@ -1,10 +1,15 @@
 #include "store/playlist_store.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/held_side_file.h"
+#include "platform/side_file.h"
 
 namespace {
 
@@ -98,19 +103,23 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
     throw;
   }
   checkingDuplicates_ = false;
+  if (!changed_) {
+    runClock_ =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(wallClockNow().time_since_epoch())
+            .count();
+  }
   changed_ = true;
   return true;
 }
 
-SaveOutcome PlaylistStore::save(bool takeInPending) {
+SaveOutcome PlaylistStore::save(bool takeInPending, std::chrono::milliseconds lockWait) {
   if (saveDone_) return saveOutcome_;
   saveDone_ = true;
   if (!changed_) {
     // Nothing of this run can be lost here, so how it ends is not told.
-    if (takeInPending && loadedWhole_ &&
-        !readSideFiles(place_, kPendingSuffix, kMaxPendingBytes).empty()) {
+    if (takeInPending && loadedWhole_ && pendingWaiting()) {
       try {
-        saveUnderLock();
+        saveUnderLock(lockWait);
       } catch (...) {
       }
     }
@@ -119,7 +128,7 @@ SaveOutcome PlaylistStore::save(bool takeInPending) {
   // A file that could not be read whole is never written over.
   if (!loadedWhole_) return saveOutcome_ = SaveOutcome::failed;
   try {
-    saveOutcome_ = saveUnderLock();
+    saveOutcome_ = saveUnderLock(lockWait);
   } catch (const std::bad_alloc&) {
     saveOutcome_ = SaveOutcome::outOfMemory;
   } catch (...) {
@@ -128,9 +137,10 @@ SaveOutcome PlaylistStore::save(bool takeInPending) {
   return saveOutcome_;
 }
 
-SaveOutcome PlaylistStore::saveUnderLock() {
+SaveOutcome PlaylistStore::saveUnderLock(std::chrono::milliseconds lockWait) {
   if (!place_.open(createDirectory_)) return SaveOutcome::failed;
-  const FileLock lock(place_, kSaveLockWait);
+  const FileLock lock(place_, lockWait);
+  refusedLock_ = lock.refusedLockFile();
   if (!lock.held()) return leavePending();
   // Read again right before the replace, so that no run saves an older view
   // over what others saved meanwhile.
@@ -142,12 +152,31 @@ SaveOutcome PlaylistStore::saveUnderLock() {
       !current.identity.ownedByThisProcess) {
     return leavePending();
   }
-  const std::vector<SideFile> pendingFiles =
-      readSideFiles(place_, kPendingSuffix, kMaxPendingBytes);
-  std::vector<std::string_view> pending;
-  for (const SideFile& file : pendingFiles) pending.push_back(file.bytes);
-
-  switch (replaceFileAt(place_, current.identity, contentsOver(current.bytes, pending))) {
+  // This user's pending songs, held until they are merged, so that no run
+  // adds to them meanwhile; a file held elsewhere (a run still writing it)
+  // waits for a later save. Files of the older form, one per run under a
+  // random name, come first, in name order.
+  HeldSideFile pendingFile(place_, userSideFileName(place_.name(), kPendingSuffix),
+                           kMaxPendingBytes, false, kPendingLockWait);
+  const std::vector<SideFile> olderFiles = readSideFiles(place_, kPendingSuffix, kMaxPendingBytes);
+  std::vector<PendingBatch> batches;
+  for (const SideFile& file : olderFiles) {
+    PendingBatch batch;
+    batch.clock = INT64_MIN;
+    batch.records = file.bytes;
+    batches.push_back(std::move(batch));
+  }
+  if (pendingFile.held()) {
+    std::size_t wholeEnd = 0;
+    for (PendingBatch& batch : readBatches(pendingFile.read().bytes, wholeEnd)) {
+      batches.push_back(std::move(batch));
+    }
+  }
+  // Nothing of this run's and nothing pending that could be taken in: the
+  // file stays as it is.
+  if (batches.empty() && addedStart() == records_.size()) return SaveOutcome::unchanged;
+  sortOldestFirst(batches);
+  switch (replaceFileAt(place_, current.identity, contentsOver(current.bytes, batches))) {
     case ReplaceOutcome::replaced:
       break;
     case ReplaceOutcome::notTheFile:
@@ -155,22 +184,89 @@ SaveOutcome PlaylistStore::saveUnderLock() {
     case ReplaceOutcome::failed:
       return SaveOutcome::failed;
   }
-  for (const SideFile& file : pendingFiles) removeSideFile(place_, file);
+  pendingFile.remove();
+  for (const SideFile& file : olderFiles) removeSideFile(place_, file);
   removeStaleTemporaries(place_, kLeftoverAge);
   return SaveOutcome::saved;
 }
 
+PendingBatch PlaylistStore::ownBatch(std::uint64_t sequence) const {
+  PendingBatch batch;
+  batch.clock = runClock_;
+  batch.sequence = sequence;
+  batch.records = records_.substr(addedStart());
+  return batch;
+}
+
+bool PlaylistStore::pendingWaiting() const {
+  if (!place_.isOpen()) return false;
+  SideFileRule rule;
+  rule.maxBytes = kMaxPendingBytes;
+  const SideFileOpen own =
+      openSideFile(place_.directory(), userSideFileName(place_.name(), kPendingSuffix), rule);
+  return (own.state == SideFileState::opened && own.size > 0) ||
+         !readSideFiles(place_, kPendingSuffix, kMaxPendingBytes).empty();
+}
+
 SaveOutcome PlaylistStore::leavePending() const {
   if (addedStart() == records_.size()) return SaveOutcome::unchanged;
-  const std::string added = records_.substr(addedStart());
-  // Songs that a file of this user already holds are not left again: a
-  // process that polls an unchanged page while the store stays locked then
-  // leaves one file per change of the page, not one per poll.
-  for (const SideFile& file : readSideFiles(place_, kPendingSuffix, kMaxPendingBytes)) {
-    if (file.bytes == added) return SaveOutcome::pending;
+  if (records_.size() - addedStart() > kMaxPendingBytes) return SaveOutcome::failed;
+  HeldSideFile pendingFile(place_, userSideFileName(place_.name(), kPendingSuffix),
+                           kMaxPendingBytes, true, kPendingLockWait);
+  if (!pendingFile.held()) {
+    if (pendingFile.busy() || pendingFile.state() == SideFileState::missing) {
+      return SaveOutcome::failed;
+    }
+    // Another user's file, or no file at all, in its place, planted where
+    // others may write: the songs wait under a name that no one can foresee.
+    const std::string added = records_.substr(addedStart());
+    for (const SideFile& file : readSideFiles(place_, kPendingSuffix, kMaxPendingBytes)) {
+      if (file.bytes == added) return SaveOutcome::pending;
+    }
+    return writeSideFile(place_, kPendingSuffix, added) ? SaveOutcome::pending
+                                                        : SaveOutcome::failed;
   }
-  if (added.size() > kMaxPendingBytes) return SaveOutcome::failed;
-  return writeSideFile(place_, kPendingSuffix, added) ? SaveOutcome::pending : SaveOutcome::failed;
+  const FileRead read = pendingFile.read();
+  if (read.outcome != FileReadOutcome::whole) return SaveOutcome::failed;
+  std::size_t wholeEnd = 0;
+  std::vector<PendingBatch> batches = readBatches(read.bytes, wholeEnd);
+
+  // Songs that the file holds already are not left again: a process that
+  // polls an unchanged page while the store stays locked adds nothing.
+  std::unordered_set<std::string_view> held;
+  std::uint64_t lastSequence = 0;
+  std::size_t heldCount = 0;
+  for (const PendingBatch& batch : batches) {
+    lastSequence = std::max(lastSequence, batch.sequence);
+    for (const std::string_view record : batchRecords(batch)) {
+      held.insert(record);
+      ++heldCount;
+    }
+  }
+  const PendingBatch all = ownBatch(lastSequence + 1);
+  PendingBatch batch;
+  batch.clock = all.clock;
+  batch.sequence = all.sequence;
+  std::size_t added = 0;
+  for (const std::string_view record : batchRecords(all)) {
+    if (held.insert(record).second) {
+      batch.records += record;
+      ++added;
+    }
+  }
+  if (added == 0) return SaveOutcome::pending;
+
+  std::string appended;
+  appendBatch(appended, batch);
+  if (heldCount + added <= kMaxSavedEntries && wholeEnd + appended.size() <= kMaxPendingBytes) {
+    return pendingFile.append(wholeEnd, appended) ? SaveOutcome::pending : SaveOutcome::failed;
+  }
+  // More than a save keeps: only the newest are worth keeping.
+  batches.push_back(std::move(batch));
+  sortOldestFirst(batches);
+  const std::vector<PendingBatch> newest =
+      newestBatches(batches, kMaxSavedEntries, kMaxPendingBytes);
+  return pendingFile.replace(encodedBatches(newest)) ? SaveOutcome::pending : SaveOutcome::failed;
 }
 
 std::size_t PlaylistStore::addedStart() const {
@@ -185,14 +281,14 @@ std::string PlaylistStore::newestRecords() const {
 }
 
 FileContents PlaylistStore::contentsOver(const std::string& current,
-                                         const std::vector<std::string_view>& pending) const {
+                                         const std::vector<PendingBatch>& batches) const {
   const std::size_t loadedEnd = addedStart();
   const std::string_view all(records_);
 
   // Still what this run loaded, whole records and all, and nothing pending:
   // the single run's save.
   std::size_t nextEnd = 0;
-  if (pending.empty() && current.size() >= loadedEnd &&
+  if (batches.empty() && current.size() >= loadedEnd &&
       all.compare(0, loadedEnd, current, 0, loadedEnd) == 0 &&
       !wholeRecordAt(current, loadedEnd, nextEnd)) {
     return {newestRecords(), loadedEnd, records_.substr(loadedEnd)};
@@ -201,8 +297,9 @@ FileContents PlaylistStore::contentsOver(const std::string& current,
   const std::vector<std::uint64_t> currentStarts = recordStarts(current, currentEnd);
 
   // Another run saved or left songs meanwhile: the file's records, then the
-  // songs left pending and this run's songs that it does not hold yet. A
-  // record's bytes are its three strings.
+  // songs left pending and this run's own, in the order in which their runs
+  // read them, each only where the file does not hold it yet. A record's
+  // bytes are its three strings.
   std::unordered_set<std::string_view> held;
   std::vector<std::string_view> merged;
   merged.reserve(currentStarts.size() + starts_.size() - loadedCount_);
@@ -213,16 +310,19 @@ FileContents PlaylistStore::contentsOver(const std::string& current,
   const auto addNew = [&](std::string_view record) {
     if (held.insert(record).second) merged.push_back(record);
   };
-  for (const std::string_view file : pending) {
-    std::size_t fileEnd = 0;
-    const std::vector<std::uint64_t> fileStarts = recordStarts(file, fileEnd);
-    for (std::size_t i = 0; i < fileStarts.size(); ++i) {
-      addNew(recordBytes(file, fileStarts, i, fileEnd));
+  bool ownAdded = false;
+  const auto addOwn = [&] {
+    for (std::size_t i = loadedCount_; i < starts_.size(); ++i) {
+      addNew(recordBytes(all, starts_, i, records_.size()));
     }
+    ownAdded = true;
+  };
+  for (const PendingBatch& batch : batches) {
+    // This run's songs come after every batch read no later than they were.
+    if (!ownAdded && batch.clock > runClock_) addOwn();
+    for (const std::string_view record : batchRecords(batch)) addNew(record);
   }
-  for (std::size_t i = loadedCount_; i < starts_.size(); ++i) {
-    addNew(recordBytes(all, starts_, i, records_.size()));
-  }
+  if (!ownAdded) addOwn();
 
   FileContents contents;
   contents.keptLength = currentEnd;

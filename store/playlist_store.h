@@ -11,6 +11,7 @@
 #include "platform/file_place.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "store/pending_songs.h"
 #include "store/playlist_entry.h"
 
 // Most records a save writes: the newest ones are kept.
@@ -18,9 +19,13 @@ constexpr std::size_t kMaxSavedEntries = 100;
 // The store file's name, in the directory of the executable.
 constexpr const char* kStoreFileName = "playlists";
 // Longest a save waits for another run's save to finish. A run that cannot
-// get the lock by then leaves its new songs in a pending file beside the
-// store, "playlists.<16 hex digits>.pending", which the next save takes in.
+// get the lock by then leaves its new songs in its user's pending file beside
+// the store, "playlists.<uid>.pending", which the next save of that user
+// takes in.
 constexpr std::chrono::milliseconds kSaveLockWait{3000};
+// Longest a run waits for its user's pending file, which other runs hold only
+// while they add to it or take it in.
+constexpr std::chrono::milliseconds kPendingLockWait{500};
 // The most bytes of records that songs left pending may take: a pending file
 // of more is never read, so that a planted or damaged one costs a run nothing.
 // Songs that would need more are saved under the lock or not at all.
@@ -144,35 +149,44 @@ class PlaylistStore {
 
   // Writes the newest kMaxSavedEntries entries if an entry was added and the
   // file was read whole; the first call does the work, later ones give its
-  // outcome. Under the lock it re-reads the file and merges what other runs
-  // saved or left pending since; no record the file held is ever lost, and
-  // the file always holds either its old records or the new ones. With
-  // `takeInPending`, songs that earlier runs left pending are merged also
-  // when this run added none.
-  SaveOutcome save(bool takeInPending = false);
+  // outcome. Under the lock, waited for at most `lockWait`, it re-reads the
+  // file and merges what other runs saved or left pending since, pending
+  // songs in the order in which their runs read them; no record the file
+  // held is ever lost, and the file always holds either its old records or
+  // the new ones. With `takeInPending`, songs that earlier runs of this user
+  // left pending are merged also when this run added none.
+  SaveOutcome save(bool takeInPending = false, std::chrono::milliseconds lockWait = kSaveLockWait);
 
   StoredEntries entries() const { return StoredEntries(records_, starts_); }
   const std::string& filePath() const { return filePath_; }
   // Where the save writes: filePath() with its symlinks followed.
   std::string savedPath() const { return place_.path(); }
   bool changed() const { return changed_; }
+  // The store's lock file where the save did not trust it (see FileLock);
+  // empty otherwise.
+  const std::string& refusedLockFile() const { return refusedLock_; }
   // The add-once rule: on while the store is new, ended by the first `add`
   // that appends, after which `add` checks nothing.
   bool checksDuplicates() const { return checkingDuplicates_; }
   void endDuplicateCheck() { checkingDuplicates_ = false; }
 
  private:
-  SaveOutcome saveUnderLock();
+  SaveOutcome saveUnderLock(std::chrono::milliseconds lockWait);
   // Leaves this run's new songs beside the store for a later save.
   SaveOutcome leavePending() const;
+  // This run's new songs as a batch of pending songs; empty when none.
+  PendingBatch ownBatch(std::uint64_t sequence) const;
+  // Whether earlier runs of this user left songs pending.
+  bool pendingWaiting() const;
   // The newest kMaxSavedEntries records, what a single run's save writes.
   std::string newestRecords() const;
   // Where this run's own records begin in records_.
   std::size_t addedStart() const;
   // What to write when the file now holds `current`, as read under the lock,
-  // and other runs left `pending` songs.
+  // and `batches`, oldest first, are to be added: songs left pending and this
+  // run's own.
   FileContents contentsOver(const std::string& current,
-                            const std::vector<std::string_view>& pending) const;
+                            const std::vector<PendingBatch>& batches) const;
 
   std::string records_;                // every record, encoded as in the file
   std::vector<std::uint64_t> starts_;  // where each record begins in records_
@@ -186,4 +200,6 @@ class PlaylistStore {
   bool checkingDuplicates_ = true;
   bool saveDone_ = false;
   SaveOutcome saveOutcome_ = SaveOutcome::unchanged;
+  std::int64_t runClock_ = 0;  // when this run added its first song
+  std::string refusedLock_;
 };

@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "platform/side_file.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/station_fixture.h"
@@ -31,6 +32,11 @@ std::vector<PlaylistEntry> numberedEntries(int first, int count) {
   }
   return entries;
 }
+
+// What a save leaves: the store and its lock file.
+const std::vector<std::string> kStoreAndLock = {"playlists", "playlists.lock"};
+// This user's pending file.
+const std::string kPendingName = userSideFileName("playlists", kPendingSuffix);
 
 class PlaylistStoreTest : public ::testing::Test {
  protected:
@@ -173,8 +179,7 @@ TEST_F(PlaylistStoreTest, SaveBrokenOffByFileSizeLimitKeepsTheOldHistory) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status)) << "the failed save must be silent, not a signal";
   EXPECT_EQ(readFile(storePath()), oldBytes);
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"})
-      << "the temporary file must be gone";
+  EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock) << "the temporary file must be gone";
   PlaylistStore reloaded(dir.path());
   EXPECT_EQ(reloaded.entries(), old);
 }
@@ -326,7 +331,8 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
     EXPECT_GE(waited, kSaveLockWait);
     EXPECT_LT(waited, kSaveLockWait + std::chrono::seconds(5));
     EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
-    ASSERT_EQ(listDirectory(dir.path()).size(), 2u);
+    ASSERT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}));
   }
   // The next save takes the pending song in, after its own.
   {
@@ -338,10 +344,11 @@ TEST_F(PlaylistStoreTest, SaveThatCannotGetTheLockLeavesItsSongsForTheNextSave) 
   want.emplace_back("new", "x", "y");
   want.emplace_back("later", "z", "w");
   EXPECT_EQ(readFile(storePath()), recordsOf(want));
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+  EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock);
 }
 
 TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
+  const ManualClock clock;
   const std::vector<PlaylistEntry> stored = numberedEntries(0, 2);
   writeFile(storePath(), recordsOf(stored));
   const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
@@ -349,16 +356,25 @@ TEST_F(PlaylistStoreTest, SavesOfTheSameSongsWhileTheLockIsHeldLeaveThemOnce) {
   const struct Case {
     const char* name;
     std::vector<PlaylistEntry> added;
-    std::size_t files;
+    std::vector<PlaylistEntry> pending;
   } cases[] = {
-      {"the first save", numberedEntries(2, 2), 2},
-      {"the same songs again", numberedEntries(2, 2), 2},
+      {"the first save", numberedEntries(2, 2), numberedEntries(2, 2)},
+      {"the same songs again", numberedEntries(2, 2), numberedEntries(2, 2)},
+      {"one of them and a new one", numberedEntries(3, 2), numberedEntries(2, 3)},
   };
   for (const Case& c : cases) {
     PlaylistStore store(dir.path());
     for (const PlaylistEntry& entry : c.added) store.add(entry.time, entry.artist, entry.title);
     EXPECT_EQ(store.save(), SaveOutcome::pending) << c.name;
-    EXPECT_EQ(listDirectory(dir.path()).size(), c.files) << c.name;
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"playlists", kPendingName, "playlists.lock"}))
+        << c.name;
+    std::size_t end = 0;
+    std::string pending;
+    for (const PendingBatch& batch : readBatches(readFile(dir.file(kPendingName)), end)) {
+      pending += batch.records;
+    }
+    EXPECT_EQ(pending, recordsOf(c.pending)) << c.name;
   }
   EXPECT_EQ(readFile(storePath()), recordsOf(stored)) << "the holder's file is not written";
 }
@@ -448,7 +464,7 @@ TEST_F(PlaylistStoreTest, SaveThatRunsOutOfMemoryLeavesTheOldFileAsItWas) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save is silent";
   EXPECT_EQ(readFile(storePath()), old);
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"playlists"});
+  EXPECT_EQ(listDirectory(dir.path()), kStoreAndLock);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(FaultRunTest, SaveOnAFullDiskKeepsTheOldHistoryWhole) {
     EXPECT_EQ(result.output, kStationOutput) << c.name;
     EXPECT_EQ(readFile(diskStore), old) << c.name;
     EXPECT_EQ(withoutHistoryFiles(listDirectory(disk)),
-              std::vector<std::string>({kProgramName, "filler", "playlists"}))
+              std::vector<std::string>({kProgramName, "filler", "playlists", "playlists.lock"}))
         << c.name;
     ::unlink(filler.c_str());
   }
@@ -255,17 +255,16 @@ TEST_F(FaultRunTest, StoreThatIsADirectoryLeavesTheRunAsItWouldBe) {
 }
 
 TEST_F(FaultRunTest, StoreInADirectoryThatIsNotWritableStaysAsItWas) {
-  // Neither the directory nor the file may be written by the run: its owner
-  // may write a file in place. Root writes anywhere; it runs the program as
-  // nobody instead.
-  if (::geteuid() == 0) {
-    ProcessOptions quick;
-    quick.timeoutSeconds = 10;
-    if (runProcess("setpriv", {"--version"}, quick).exitCode != 0) {
-      GTEST_SKIP() << "running as root without setpriv";
-    }
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  }
+  // Neither the directory nor the file may be written by the run. The user's
+  // own store is read, and its owner may write it in place. Root's, in a run
+  // as nobody, is not this user's store at all: the state directory holds
+  // nobody's own.
+  const bool root = ::geteuid() == 0;
+  if (root && !canRunAsNobody()) GTEST_SKIP() << "running as root without setpriv";
+  if (root) options.prefix = kAsNobody;
+  TempDir state;
+  ASSERT_EQ(::chmod(state.path().c_str(), 0777), 0);
+  options.prefix.insert(options.prefix.end(), {"env", "XDG_STATE_HOME=" + state.path()});
   StationSimulator station({kStationPages});
   const std::vector<PlaylistEntry> stored = history(5, 10);
   writeFile(storePath(), recordsOf(stored));
@@ -279,10 +278,13 @@ TEST_F(FaultRunTest, StoreInADirectoryThatIsNotWritableStaysAsItWas) {
   EXPECT_EQ(result.output, kStationOutput);
   EXPECT_EQ(storeBytes(), recordsOf(stored));
   EXPECT_EQ(strayFiles(), std::vector<std::string>());
+  EXPECT_EQ(readFile(state.file("VantiroPlaylist/playlists")),
+            root ? recordsOf(kPlaylistSongs) : "");
 
-  // The stored songs were read: they follow the page's songs.
+  // The user's own stored songs were read: they follow the page's songs.
   result = run({"station", station.host(), "showitems", "4"});
-  EXPECT_EQ(result.output, kStationOutput + "\n12:04  archiv 4 -- eeeeeeeeee");
+  EXPECT_EQ(result.output,
+            root ? kStationOutput : kStationOutput + "\n12:04  archiv 4 -- eeeeeeeeee");
 }
 
 TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile) {

@@ -267,18 +267,6 @@ TEST_F(FollowTest, AStopSignalDuringAPollSavesTheSongsReadSoFar) {
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 }
 
-// The bytes of the pending files beside the store in `directory`.
-std::string storePendingIn(const TempDir& directory) {
-  std::string pending;
-  for (const std::string& name : listDirectory(directory.path())) {
-    if (name.rfind(std::string(kStoreFileName) + ".", 0) == 0 && name.size() > 8 &&
-        name.compare(name.size() - 8, 8, ".pending") == 0) {
-      pending += readFile(directory.file(name));
-    }
-  }
-  return pending;
-}
-
 TEST_F(FollowTest, AStopSignalWhileAFileIsLockedElsewhereEndsItAtOnceWithTheSongsPending) {
   StationSimulator station({kStationPages});
   const struct Case {
@@ -319,7 +307,7 @@ TEST_F(FollowTest, AStopSignalWhileAFileIsLockedElsewhereEndsItAtOnceWithTheSong
     const std::string store =
         fileExists(own.file(kStoreFileName)) ? readFile(own.file(kStoreFileName)) : "";
     EXPECT_EQ(store, c.store) << c.name;
-    EXPECT_EQ(storePendingIn(own), c.storePending) << c.name;
+    EXPECT_EQ(pendingRecordsIn(own.path()), c.storePending) << c.name;
     EXPECT_EQ(historyPending(own.path()), c.historyPending) << c.name;
   }
 }

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -21,8 +20,11 @@
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/file_replace.h"
+#include "platform/side_file.h"
 #include "store/playlist_entry.h"
 #include "store/playlist_store.h"
+#include "tests/support/changing_station.h"
 #include "tests/support/fault_run_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/program_copy_fixture.h"
@@ -40,34 +42,6 @@ const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be
 
 const std::vector<PlaylistEntry> kStored = {{"11:00", "Archiv", "Eins"},
                                             {"11:04", "Archiv", "Zwei"}};
-
-// The fixture playlist's three songs, played in hour `hour`: every hour
-// gives songs with times no other hour has.
-std::vector<PlaylistEntry> songsOfHour(int hour) {
-  char prefix[8];
-  std::snprintf(prefix, sizeof prefix, "%02d:", hour % 100);
-  std::vector<PlaylistEntry> songs = kPlaylistSongs;
-  for (PlaylistEntry& song : songs) song.time.replace(0, 3, prefix);
-  return songs;
-}
-
-// A station whose playlist page moves on an hour with every request, so that
-// each run finds three songs of its own.
-class ChangingStation {
- public:
-  ChangingStation() {
-    server.serve("/core/", okResponse(kStartPage));
-    server.serveOthers([this](const std::string&) {
-      char prefix[12];
-      std::snprintf(prefix, sizeof prefix, "2026 %02d:", served++ % 100);
-      return okResponse(replaceAll(kPlaylistPage, "2026 00:", prefix));
-    });
-  }
-  std::string host() const { return "127.0.0.1:" + std::to_string(server.port()); }
-
-  std::atomic<int> served{0};
-  HttpTestServer server;
-};
 
 std::vector<PlaylistEntry> loadedFrom(const std::string& directory) {
   const PlaylistStore store{boost::filesystem::path(directory)};
@@ -149,7 +123,7 @@ TEST_F(StoreRunsTest, LockHeldLongerThanTheWaitLosesNoRunsSongs) {
     ASSERT_TRUE(heldElsewhere.held());
     runTogether(kRuns, {"station", station.host()});
     EXPECT_EQ(storeBytes(), recordsOf(kStored)) << "no run writes the store without the lock";
-    EXPECT_EQ(pendingFiles(dir.path()).size(), static_cast<std::size_t>(kRuns));
+    EXPECT_EQ(pendingFiles(dir.path()).size(), 1u) << "one pending file for this user";
   }
   ASSERT_EQ(run({"station", station.host()}).exitCode, 0);
   const std::vector<PlaylistEntry> entries = loadedFrom(dir.path());
@@ -159,6 +133,54 @@ TEST_F(StoreRunsTest, LockHeldLongerThanTheWaitLosesNoRunsSongs) {
   }
   EXPECT_EQ(entries.size(), kStored.size() + 3 * (kRuns + 1));
   EXPECT_EQ(strayFiles(), std::vector<std::string>());
+}
+
+TEST_F(StoreRunsTest, SongsLeftPendingAreMergedInTheOrderTheirRunsReadThem) {
+  program = installProgramCopy(VANTIRO_SHORT_LIMITS_PROGRAM, dir.path());
+  const struct {
+    const char* name;
+    int runs;
+    std::chrono::milliseconds apart;
+  } cases[] = {
+      {"ten runs", 10, std::chrono::milliseconds(200)},
+      {"more songs pending than a save keeps", 40, std::chrono::milliseconds(100)},
+  };
+  for (const auto& c : cases) {
+    ChangingStation station;
+    ::unlink(dir.file(userSideFileName(kStoreFileName, kPendingSuffix)).c_str());
+    writeFile(storePath(), recordsOf(kStored));
+    {
+      const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
+      ASSERT_TRUE(heldElsewhere.held());
+      // Started one after the other, each waiting for the lock while the next starts.
+      std::vector<std::thread> runs;
+      for (int i = 0; i < c.runs; ++i) {
+        runs.emplace_back([&] { EXPECT_EQ(run({"station", station.host()}).exitCode, 0); });
+        std::this_thread::sleep_for(c.apart);
+      }
+      for (std::thread& t : runs) t.join();
+      EXPECT_EQ(storeBytes(), recordsOf(kStored)) << c.name;
+      EXPECT_EQ(pendingFiles(dir.path()).size(), 1u) << c.name;
+    }
+    ASSERT_EQ(run({"station", station.host()}).exitCode, 0) << c.name;
+    std::vector<PlaylistEntry> want = joined(kStored, songsOfHours(0, c.runs));
+    if (want.size() > kMaxSavedEntries) want.erase(want.begin(), want.end() - kMaxSavedEntries);
+    EXPECT_EQ(storeBytes(), recordsOf(want)) << c.name;
+    EXPECT_EQ(pendingFiles(dir.path()), std::vector<std::string>()) << c.name;
+
+    // The newest come first, as the runs read them; the run that shows them
+    // reads the songs of one more hour.
+    char newest[3][8];
+    for (int i = 0; i < 3; ++i) {
+      std::snprintf(newest[i], sizeof newest[i], "%02d:", c.runs + 1 - i);
+    }
+    const std::string shown =
+        run({"station", station.host(), "notitle", "showitems", "7", "pattern", "%t"}).output;
+    EXPECT_EQ(shown, std::string(newest[0]) + "41\n" + newest[0] + "37\n" + newest[0] + "33\n" +
+                         newest[1] + "41\n" + newest[1] + "37\n" + newest[1] + "33\n" + newest[2] +
+                         "41")
+        << c.name;
+  }
 }
 
 TEST_F(StoreRunsTest, HolderResumedAfterOthersSavedWritesNoOlderView) {
@@ -198,7 +220,7 @@ TEST_F(StoreRunsTest, DirectoryThatCanBeWrittenButNotReadKeepsEverySongOfOverlap
     EXPECT_TRUE(holdsAll(entries, songsOfHour(hour))) << "the songs of run " << hour;
   }
   EXPECT_EQ(entries.size(), 3u * kRuns);
-  EXPECT_EQ(strayFiles(), std::vector<std::string>{"playlists.lock"});
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
 }
 
 TEST_F(StoreRunsTest, SymlinkSwappedDuringTheRunRedirectsNothing) {

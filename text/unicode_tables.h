@@ -24,6 +24,9 @@ struct CaseMapping {
 // Sorted by the bytes of the name.
 extern const NamedReference kNamedReferences[];
 extern const std::size_t kNamedReferenceCount;
+// For each byte b below 128, the index of the first name that begins with b
+// or a later byte; [128] is kNamedReferenceCount.
+extern const unsigned short kNamedReferenceFirstByte[129];
 
 extern const CaseMapping kSimpleLowerCase[];
 extern const std::size_t kSimpleLowerCaseCount;

@@ -37,19 +37,23 @@ void appendUtf8(std::string& text, char32_t point) {
   }
   if (point < 0x80) {
     text.push_back(static_cast<char>(point));
-  } else if (point < 0x800) {
-    text.push_back(static_cast<char>(0xC0 | (point >> 6)));
-    text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  } else if (point < 0x10000) {
-    text.push_back(static_cast<char>(0xE0 | (point >> 12)));
-    text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  } else {
-    text.push_back(static_cast<char>(0xF0 | (point >> 18)));
-    text.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    return;
   }
+  // Built whole and appended once.
+  char bytes[4];
+  std::size_t length = 0;
+  if (point < 0x800) {
+    bytes[length++] = static_cast<char>(0xC0 | (point >> 6));
+  } else if (point < 0x10000) {
+    bytes[length++] = static_cast<char>(0xE0 | (point >> 12));
+    bytes[length++] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  } else {
+    bytes[length++] = static_cast<char>(0xF0 | (point >> 18));
+    bytes[length++] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  }
+  bytes[length++] = static_cast<char>(0x80 | (point & 0x3F));
+  text.append(bytes, length);
 }
 
 char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length) {
@@ -89,9 +93,13 @@ char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length)
 }
 
 const NamedReference* findNamedReference(std::string_view name) {
-  const NamedReference* end = kNamedReferences + kNamedReferenceCount;
+  if (name.empty() || static_cast<unsigned char>(name[0]) >= 0x80) return nullptr;
+  // Only among the names of the same first byte.
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  const NamedReference* begin = kNamedReferences + kNamedReferenceFirstByte[first];
+  const NamedReference* end = kNamedReferences + kNamedReferenceFirstByte[first + 1];
   const NamedReference* found = std::lower_bound(
-      kNamedReferences, end, name,
+      begin, end, name,
       [](const NamedReference& r, std::string_view n) { return comparedToName(r.name, n) < 0; });
   return found != end && comparedToName(found->name, name) == 0 ? found : nullptr;
 }

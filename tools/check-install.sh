@@ -4,10 +4,11 @@
 # its manual page, the bash completion and the systemd user units. The page
 # must render through man without warnings, the completion must complete, the
 # units must pass systemd-analyze verify, and the installed program must list
-# a store beside it and be built hardened. Then each unit's ExecStart runs
-# as-is once against the test station (a release build for the station
-# simulator on loopback, installed the same way). Also checks run.sh's hint
-# about the station host.
+# a store beside it and be built hardened; a build for the state directory
+# (VANTIRO_STATE_LOCATION, for packages) must list the store in the user's
+# state directory instead. Then each unit's ExecStart runs as-is once against
+# the test station (a release build for the station simulator on loopback,
+# installed the same way). Also checks run.sh's hint about the station host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +29,7 @@ cleanup() {
   rm -rf "$log" "$prefix" "$scratch"
 }
 trap cleanup EXIT
-if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)"; } >"$log" 2>&1; then
+if ! { cmake --preset release && cmake --build --preset release -j "${JOBS:-$(nproc)}"; } >"$log" 2>&1; then
   cat "$log" >&2
   fail "the release build failed"
 fi
@@ -57,6 +58,25 @@ offered="$(bash -c 'source "$1"; COMP_WORDS=(VantiroPlaylist convert ""); COMP_C
 printf '\x05\x00\x00\x0010:04\x03\x00\x00\x00ABC\x02\x00\x00\x00xy' >"$prefix/bin/playlists"
 listed="$("$program" list)" || fail "the installed program's list exits with $?"
 [ "$listed" = "10:04 ** ABC ** xy" ] || fail "the installed program lists '$listed'"
+
+# A package for all users: built for the state directory, the installed
+# program ignores a store beside itself and keeps each user's in
+# $XDG_STATE_HOME/VantiroPlaylist/.
+packaged="build/release-state-directory"
+if ! { cmake --preset release -B "$packaged" -DVANTIRO_STATE_LOCATION=state-directory &&
+  cmake --build "$packaged" -j "$(nproc)" --target VantiroPlaylist; } >"$log" 2>&1; then
+  cat "$log" >&2
+  fail "the build for the state directory failed"
+fi
+package="$prefix/package"
+mkdir -p "$package/bin" "$package/state/VantiroPlaylist"
+cp "$packaged/VantiroPlaylist" "$package/bin/"
+cp "$prefix/bin/playlists" "$package/bin/playlists"
+printf '\x05\x00\x00\x0010:08\x03\x00\x00\x00DEF\x02\x00\x00\x00zw' \
+  >"$package/state/VantiroPlaylist/playlists"
+listed="$(XDG_STATE_HOME="$package/state" "$package/bin/VantiroPlaylist" list)" ||
+  fail "the packaged program's list exits with $?"
+[ "$listed" = "10:08 ** DEF ** zw" ] || fail "the packaged program lists '$listed'"
 
 # The systemd user units, where the README says a home prefix keeps them.
 unit_dir="$prefix/share/systemd/user"
@@ -87,7 +107,7 @@ done
 [ -n "$station" ] || fail "the station simulator did not start: $(cat "$scratch/station.log")"
 station_prefix="$scratch/prefix"
 if ! { cmake -S . -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DVANTIRO_STATION_HOST="$station" && cmake --build "$scratch/build" -j "$(nproc)" &&
+  -DVANTIRO_STATION_HOST="$station" && cmake --build "$scratch/build" -j "${JOBS:-$(nproc)}" &&
   cmake --install "$scratch/build" --prefix "$station_prefix"; } >"$log" 2>&1; then
   cat "$log" >&2
   fail "the build for the station simulator failed"

@@ -11,6 +11,9 @@
 
 #include "history/history_recording.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/side_file.h"
+#include "store/pending_songs.h"
 #include "store/playlist_store.h"
 #include "tests/support/station_simulator.h"
 #include "tests/support/temp_dir.h"
@@ -60,9 +63,23 @@ std::vector<std::string> withoutHistoryFiles(const std::vector<std::string>& nam
 std::vector<std::string> strayFiles(const std::string& directory, const std::string& programName) {
   std::vector<std::string> stray;
   for (const std::string& name : withoutHistoryFiles(listDirectory(directory))) {
-    if (name != programName && name != kStoreFileName) stray.push_back(name);
+    // The store's lock file stays: every writer of the store locks it.
+    if (name != programName && name != kStoreFileName &&
+        name != std::string(kStoreFileName) + kLockFileSuffix) {
+      stray.push_back(name);
+    }
   }
   return stray;
+}
+
+std::string pendingRecordsIn(const std::string& directory) {
+  std::size_t end = 0;
+  std::vector<PendingBatch> batches = readBatches(
+      readFile(directory + "/" + userSideFileName(kStoreFileName, kPendingSuffix)), end);
+  sortOldestFirst(batches);
+  std::string records;
+  for (const PendingBatch& batch : batches) records += batch.records;
+  return records;
 }
 
 MeasuredRun runMeasured(const std::string& program, const std::vector<std::string>& arguments,

@@ -24,9 +24,13 @@ std::string repeated(const std::string& unit, std::size_t totalBytes);
 // `names` without the history's files, which a run keeps beside the store.
 std::vector<std::string> withoutHistoryFiles(const std::vector<std::string>& names);
 
-// The names in `directory` other than `programName`, the store file and the
-// history's files: the files a run must not leave behind.
+// The names in `directory` other than `programName`, the store file, its
+// lock file and the history's files: the files a run must not leave behind.
 std::vector<std::string> strayFiles(const std::string& directory, const std::string& programName);
+
+// The records that this user's runs left pending beside the store in
+// `directory`, oldest first as a save would merge them.
+std::string pendingRecordsIn(const std::string& directory);
 
 // A run of the program with its wall time and, where GNU time is installed,
 // its own peak resident set (-1 where it is not).

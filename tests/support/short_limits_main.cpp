@@ -1,6 +1,7 @@
-// The loopback program with the fetch limits and the follow schedule of its
-// build (VANTIRO_SHORT_*_MS), so that tests of stations that stall or never
-// stop sending, and of a process that polls, end in seconds.
+// The loopback program with the fetch limits, the follow schedule and the
+// store's lock wait of its build (VANTIRO_SHORT_*_MS), so that tests of
+// stations that stall or never stop sending, of a process that polls and of
+// saves under a held lock end in seconds.
 #include <chrono>
 
 #include "app/follow.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
                   milliseconds(VANTIRO_SHORT_FETCH_MS), milliseconds(VANTIRO_SHORT_FETCH_MS)};
   limits.follow = {milliseconds(VANTIRO_SHORT_FOLLOW_INTERVAL_MS),
                    milliseconds(VANTIRO_SHORT_FOLLOW_LONGEST_MS)};
+  limits.saveLockWait = milliseconds(VANTIRO_SHORT_SAVE_LOCK_MS);
   return runProgram(argc, argv, limits);
 }
