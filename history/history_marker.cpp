@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "history/history_recording.h"
 #include "platform/file_stamp.h"
 #include "platform/side_file.h"
 #include "store/field_coding.h"
@@ -20,7 +21,6 @@ constexpr std::size_t kMostWatchedLineBytes = 40;
 // lines that other runs add meanwhile still fit.
 constexpr std::size_t kMostWatchedBytesRead = std::size_t{1} << 20;
 constexpr std::size_t kPlayFields = 7;
-constexpr char kShowMark = '=';
 constexpr mode_t kSideFileMode = 0600;
 
 std::string sideName(const FilePlace& place, const char* suffix) { return place.name() + suffix; }
@@ -50,15 +50,7 @@ std::string stampsNow(const FilePlace& place) {
 // clock that saw it.
 std::string playsText(const PlaySource& plays) {
   std::string bytes;
-  plays([&](const HistoryPlay& play) {
-    appendField(bytes, play.start ? std::to_string(*play.start) : std::string());
-    appendField(bytes, play.timeCell);
-    appendField(bytes, play.artist);
-    appendField(bytes, play.title);
-    appendField(bytes, play.show ? kShowMark + *play.show : std::string());
-    appendField(bytes, std::to_string(static_cast<int>(play.page)));
-    appendField(bytes, play.searchText);
-  });
+  plays([&](const HistoryPlay& play) { appendPlayFields(bytes, play); });
   return bytes;
 }
 

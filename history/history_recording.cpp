@@ -104,17 +104,21 @@ void keepOnDisk(const FilePlace& place, const std::string& bytes) {
 
 }  // namespace
 
+void appendPlayFields(std::string& bytes, const HistoryPlay& play) {
+  appendField(bytes, play.start ? std::to_string(*play.start) : std::string());
+  appendField(bytes, play.timeCell);
+  appendField(bytes, play.artist);
+  appendField(bytes, play.title);
+  appendField(bytes, play.show ? kShowMark + *play.show : std::string());
+  appendField(bytes, std::to_string(static_cast<int>(play.page)));
+  appendField(bytes, play.searchText);
+}
+
 std::string encodePendingRun(const PlaySource& plays) {
   std::string bytes;
   plays([&](const HistoryPlay& play) {
     appendField(bytes, std::to_string(play.firstSeen));
-    appendField(bytes, play.start ? std::to_string(*play.start) : std::string());
-    appendField(bytes, play.timeCell);
-    appendField(bytes, play.artist);
-    appendField(bytes, play.title);
-    appendField(bytes, play.show ? kShowMark + *play.show : std::string());
-    appendField(bytes, std::to_string(static_cast<int>(play.page)));
-    appendField(bytes, play.searchText);
+    appendPlayFields(bytes, play);
   });
   return bytes;
 }

@@ -68,6 +68,10 @@ bool historyPending(const std::string& directory);
 std::string historyDatabasePath(const std::string& directory);
 
 // The pending file's bytes for one run's plays, and the runs in such bytes.
+// A play's fields after its first-seen time, as a pending record and the
+// history's marker hold them: start, time cell, artist, title, show, page and
+// search text.
+void appendPlayFields(std::string& bytes, const HistoryPlay& play);
 std::string encodePendingRun(const PlaySource& plays);
 std::vector<std::vector<HistoryPlay>> decodePendingRuns(const std::string& bytes);
 

@@ -27,13 +27,12 @@
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
 #include "tests/support/station_simulator.h"
+#include "tests/support/station_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
-constexpr std::int64_t kMinute = 60;
-const char* const kGermanWeekdays[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
 
 // A song on the playlist page that began `minutesAgo` minutes before the
 // test's current minute.
@@ -42,21 +41,6 @@ struct Row {
   std::string artist;
   std::string title;
 };
-
-std::int64_t currentMinute() {
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(wallClockNow().time_since_epoch()).count();
-  return now - now % kMinute;
-}
-
-// The time cell of a start, as the station writes it: "Di 08:15".
-std::string timeCell(std::int64_t start) {
-  const CivilTime local = zonedTimeAt(start).civil;
-  const std::int64_t days = utcSecondsOf({local.year, local.month, local.day, 0, 0, 0}) / 86400;
-  char time[8];
-  std::snprintf(time, sizeof time, "%02d:%02d", local.hour, local.minute);
-  return std::string(kGermanWeekdays[(days + 4) % 7]) + " " + time;
-}
 
 class HistoryRunTest : public CheckedRunTest {
  protected:
