@@ -7,9 +7,15 @@
 # a show and songs with umlauts and HTML character references. Usage: ./demo.sh
 # The simulated station listens on loopback port 18481, or on any free port
 # when that one is taken; VANTIRO_DEMO_PORT=N ./demo.sh insists on port N.
+# JOBS=N sets how many compile jobs the build runs at once (default: nproc).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 port="${VANTIRO_DEMO_PORT:-18481}"
+jobs="${JOBS:-$(nproc)}"
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "demo.sh: JOBS must be a positive number of jobs, not \"$jobs\"" >&2
+  exit 2
+fi
 build="$here/build/demo"
 fixtures="$here/tests/fixtures"
 
@@ -20,7 +26,7 @@ echo "== building the program and the station simulator" >&2
 # it, goes to standard error.
 if ! build_output="$(cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=ON 2>&1 &&
-  cmake --build "$build" -j 6 --target VantiroPlaylist station_simulator 2>&1)"; then
+  cmake --build "$build" -j "$jobs" --target VantiroPlaylist station_simulator 2>&1)"; then
   printf '%s\n' "$build_output" >&2
   echo "demo.sh: the build failed" >&2
   exit 1

@@ -55,6 +55,17 @@ class HistoryDatabaseTest : public ::testing::Test {
   std::string path = dir.file(kHistoryFileName);
 };
 
+// A filter for the songs whose search text holds `text`, within the other
+// filters given.
+HistoryFilter finding(const std::string& text, std::optional<std::int64_t> since = std::nullopt,
+                      std::optional<std::uint32_t> newest = std::nullopt) {
+  HistoryFilter filter;
+  filter.since = since;
+  filter.find = text;
+  filter.newest = newest;
+  return filter;
+}
+
 TEST_F(HistoryDatabaseTest, RecordsEachPlayOnceKeepsRepeatsAndMarksWhatNoRunWatched) {
   // Three runs: the second sees two of the first's songs again and one new;
   // the third comes after hours nobody watched, and hears A again.
@@ -80,15 +91,11 @@ TEST_F(HistoryDatabaseTest, RecordsEachPlayOnceKeepsRepeatsAndMarksWhatNoRunWatc
       {"until, both ends inclusive",
        {kMorning + kHour, kMorning + 3 * kHour, {}, {}},
        {"B/b", "C/c", "D/d"}},
-      {"find, with the gap between the plays found",
-       {{}, {}, std::string("a"), {}},
-       {"A/a", "gap 3-8", "A/a"}},
-      {"find three characters through the index",
-       {{}, {}, std::string("A\na"), {}},
-       {"A/a", "gap 3-8", "A/a"}},
-      {"find that matches nothing", {{}, {}, std::string("zzz"), {}}, {}},
+      {"find, with the gap between the plays found", finding("a"), {"A/a", "gap 3-8", "A/a"}},
+      {"find three characters through the index", finding("A\na"), {"A/a", "gap 3-8", "A/a"}},
+      {"find that matches nothing", finding("zzz"), {}},
       {"the newest two, oldest first", {{}, {}, {}, 2u}, {"A/a", "F/f"}},
-      {"newest with since and find", {kMorning + kHour, {}, std::string("a"), 1u}, {"A/a"}},
+      {"newest with since and find", finding("a", kMorning + kHour, 1u), {"A/a"}},
       {"a window inside the gap", {kMorning + 4 * kHour, kMorning + 5 * kHour, {}, {}}, {}},
       {"since inside the gap",
        {kMorning + 5 * kHour, {}, {}, {}},
@@ -111,7 +118,7 @@ TEST_F(HistoryDatabaseTest, SongCountsPutTheMostPlayedFirstAndTiesTheLatestPlaye
       {"all", {}, {"2 A 2", "1 C 3", "1 B 1"}},
       {"since", {kMorning + kHour, {}, {}, {}}, {"1 C 3", "1 A 2", "1 B 1"}},
       {"the first one", {{}, {}, {}, 1u}, {"2 A 2"}},
-      {"find", {{}, {}, std::string("b"), {}}, {"1 B 1"}},
+      {"find", finding("b"), {"1 B 1"}},
   };
   for (const Case& c : cases) {
     HistoryDatabase database(path, HistoryDatabase::Access::read, kQuickWait);

@@ -225,7 +225,9 @@ bool appendToFile(int fd, std::size_t keptLength, const std::string& appended) {
     return false;
   }
   if (::lseek(fd, kept, SEEK_SET) != kept || !writeAll(fd, appended) || ::fsync(fd) != 0) {
-    ::ftruncate(fd, kept);
+    // Cutting the file back to its kept bytes is all that is left to try; the
+    // write has failed either way.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, kept);
     return false;
   }
   return true;

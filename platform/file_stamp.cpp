@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file_replace.h"
+#include "platform/retry_on_interrupt.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ std::int64_t nanoseconds(const timespec& time) {
 // Writes all of `bytes` at the file's offset; false on any failure.
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = fileWriteCall(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
+    const ssize_t wrote =
+        retryOnInterrupt([&] { return fileWriteCall(fd, bytes.data(), bytes.size()); });
     if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
@@ -52,10 +53,8 @@ bool appendToSideFile(const SideFileOpen& file, std::string_view bytes) {
   const int fd = file.file.fd();
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return false;
-  ssize_t wrote = -1;
-  do {
-    wrote = fileWriteCall(fd, bytes.data(), bytes.size());
-  } while (wrote < 0 && errno == EINTR);
+  const ssize_t wrote =
+      retryOnInterrupt([&] { return fileWriteCall(fd, bytes.data(), bytes.size()); });
   if (wrote == static_cast<ssize_t>(bytes.size())) return true;
   // A cut piece would run into the next one: the file ends before it again.
   if (wrote > 0) {

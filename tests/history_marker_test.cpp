@@ -19,6 +19,7 @@
 
 #include "history/history_database.h"
 #include "history/history_recording.h"
+#include "platform/clock.h"
 #include "platform/time_zone.h"
 #include "tests/support/program_copy_fixture.h"
 #include "tests/support/run_process.h"
@@ -38,9 +39,8 @@ struct Row {
 };
 
 std::int64_t currentMinute() {
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(wallClockNow().time_since_epoch()).count();
   return now - now % kMinute;
 }
 

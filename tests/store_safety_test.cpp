@@ -151,12 +151,14 @@ TEST_F(StoreSafetyTest, StoresThatCannotBeReadOrWrittenAreLeftAsTheyWereAndNoRun
     std::function<void(const std::string&)> make;
     bool asNobody;
   } cases[] = {
-      {"a directory", [](const std::string& path) { ::mkdir(path.c_str(), 0755); }, false},
-      {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0666); }, false},
-      {"a link to /dev/zero", [](const std::string& path) { ::symlink("/dev/zero", path.c_str()); },
+      {"a directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); },
        false},
-      {"a link to /dev/null", [](const std::string& path) { ::symlink("/dev/null", path.c_str()); },
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); },
        false},
+      {"a link to /dev/zero",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }, false},
+      {"a link to /dev/null",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); }, false},
       {"a file without write bits, also for root",
        [&](const std::string& path) {
          writeFile(path, stored);
@@ -166,7 +168,9 @@ TEST_F(StoreSafetyTest, StoresThatCannotBeReadOrWrittenAreLeftAsTheyWereAndNoRun
       {"a file its owner may write but not read",
        [&](const std::string& path) {
          writeFile(path, stored);
-         if (::geteuid() == 0) ::chown(path.c_str(), 65534, 65534);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+         }
          ::chmod(path.c_str(), 0200);
        },
        true},

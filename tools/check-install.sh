@@ -29,7 +29,7 @@ cleanup() {
   rm -rf "$log" "$prefix" "$scratch"
 }
 trap cleanup EXIT
-if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)"; } >"$log" 2>&1; then
+if ! { cmake --preset release && cmake --build --preset release -j "${JOBS:-$(nproc)}"; } >"$log" 2>&1; then
   cat "$log" >&2
   fail "the release build failed"
 fi
@@ -107,7 +107,7 @@ done
 [ -n "$station" ] || fail "the station simulator did not start: $(cat "$scratch/station.log")"
 station_prefix="$scratch/prefix"
 if ! { cmake -S . -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DVANTIRO_STATION_HOST="$station" && cmake --build "$scratch/build" -j "$(nproc)" &&
+  -DVANTIRO_STATION_HOST="$station" && cmake --build "$scratch/build" -j "${JOBS:-$(nproc)}" &&
   cmake --install "$scratch/build" --prefix "$station_prefix"; } >"$log" 2>&1; then
   cat "$log" >&2
   fail "the build for the station simulator failed"

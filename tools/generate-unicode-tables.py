@@ -20,9 +20,11 @@ reason, and the table kWcwidthDifferences lists those code points so that a
 test can hold every other code point to wcwidth.
 
 Usage: tools/generate-unicode-tables.py [output file]
+The output file is text/unicode_tables.cpp of this tree unless given.
 """
 
 import html.entities
+import os
 import sys
 
 UNICODE_DIR = "/usr/share/unicode"
@@ -170,7 +172,8 @@ def character_properties(zero_width, wide, pictographic, emoji):
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else "text/unicode_tables.cpp"
+    default = os.path.join(os.path.dirname(__file__), "..", "text", "unicode_tables.cpp")
+    output = sys.argv[1] if len(sys.argv) > 1 else default
     rows = read_unicode_data()
     zero_width, wide = column_widths(rows)
     lower = [(p, l) for p, _, _, l in rows if l is not None and l != p]

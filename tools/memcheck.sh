@@ -10,8 +10,8 @@ tools/install-deps.sh valgrind
 cmake --preset default >/dev/null
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-cmake --build --preset default -j "$(nproc)" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+cmake --build --preset default -j "${JOBS:-$(nproc)}" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
 export VANTIRO_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full \
 --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible"
-ctest --preset default -j "$(nproc)" --timeout 600 -L "^end-to-end$" "$@"
+ctest --preset default -j "${JOBS:-$(nproc)}" --timeout 600 -L "^end-to-end$" "$@"

@@ -11,7 +11,7 @@ database=build/default/compile_commands.json
 # The generated version header must exist before a file that includes it is read.
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-cmake --build --preset default -j "$(nproc)" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+cmake --build --preset default -j "${JOBS:-$(nproc)}" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
 if [ $# -gt 0 ]; then files=("$@"); else
   files=()
@@ -26,5 +26,5 @@ fi
 # clang-tidy counts the warnings it suppressed in system headers; only the
 # findings are of interest.
 printf '%s\n' "${files[@]}" |
-  xargs -P "$(nproc)" -n 4 clang-tidy -p build/default --quiet 2>&1 |
+  xargs -P "${JOBS:-$(nproc)}" -n 4 clang-tidy -p build/default --quiet 2>&1 |
   sed '/^[0-9]* warnings\{0,1\} generated\.$/d'
