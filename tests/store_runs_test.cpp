@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "history/history_database.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/side_file.h"
@@ -63,7 +64,7 @@ std::vector<std::string> pendingFiles(const std::string& directory) {
   for (const std::string& name : listDirectory(directory)) {
     // The store's own, not the history's.
     if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0 &&
-        name.rfind(std::string(kStoreFileName) + ".", 0) == 0) {
+        name.rfind(kHistoryFileName, 0) != 0) {
       pending.push_back(name);
     }
   }
