@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
 #include "history/history_database.h"
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/side_file.h"
