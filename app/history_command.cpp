@@ -4,6 +4,7 @@
 
 #include "app/usage.h"
 #include "history/history_database.h"
+#include "history/history_import.h"
 #include "history/history_recording.h"
 #include "platform/clock.h"
 #include "platform/state_directory.h"
@@ -24,8 +25,24 @@ HistoryFilter filterOfSettings(const RunSettings& settings) {
 
 }  // namespace
 
+int importIntoHistory(const std::string& directory, const std::string& file) {
+  const std::string path = historyDatabasePath(directory);
+  const HistoryImport imported = importHistory(path, file);
+  if (!imported.done) {
+    std::cerr << "VantiroPlaylist: cannot import " << file << ": "
+              << (imported.historyFailed ? "the history " + path + " " : std::string())
+              << imported.why << '\n'
+              << std::flush;
+    return 1;
+  }
+  std::cout << "imported " << imported.added << " plays, " << imported.known << " already known\n";
+  return 0;
+}
+
 int printHistory(const std::string& directory, const RunSettings& settings,
                  const OutputFormat& format) {
+  if (settings.history.importFile)
+    return importIntoHistory(directory, *settings.history.importFile);
   if (!format.history || !format.songCounts) {
     printUsage();
     return -1;

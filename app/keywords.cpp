@@ -200,6 +200,9 @@ const Keyword kKeywords[] = {
      [](RunSettings& s, const char* value) { return s.history.find = value, true; }},
     {"top", nullptr, nullptr, "the songs by how often they played", nullptr, nullptr, kAfterHistory,
      kGoesOn, [](RunSettings& s, const char*) { return s.history.top = true, true; }},
+    {"import", nullptr, "file", "merge another history, or its csv export, into this one", nullptr,
+     nullptr, kAfterHistory, kGoesOn,
+     [](RunSettings& s, const char* value) { return s.history.importFile = value, true; }},
     // `strict` can never end a run that keeps polling; `list` polls nothing.
     {"follow", nullptr, nullptr, "keep polling; print when the song, title or status changed",
      nullptr, "history strict list", kAnywhere, kGoesOn,

@@ -115,7 +115,7 @@ TEST_F(ProgramTest, HelpIsTheUsageTextAndTheFurtherKeywordsAndVersionIsOneLine) 
     EXPECT_EQ(named,
               std::vector<std::string>({"utf8", "json", "waybar", "csv", "oem", "width", "strict",
                                         "station", "quiet", "nohistory", "history", "since", "find",
-                                        "top", "follow", "every", "--help", "--version"}))
+                                        "top", "import", "follow", "every", "--help", "--version"}))
         << arguments[0];
   }
   for (const auto& arguments : std::vector<std::vector<std::string>>{

@@ -14,6 +14,8 @@ struct HistoryRequest {
   std::optional<HistoryWhen> since;
   std::optional<HistoryWhen> until;
   std::optional<std::string> find;  // as typed
+  // `import FILE`: another history to merge into this one instead.
+  std::optional<std::string> importFile;
 };
 
 // What the command line asks of this process: filled by the keyword parser,

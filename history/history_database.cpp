@@ -98,6 +98,8 @@ enum Slot {
   kNewestStartBy,
   kOldestStartFrom,
   kLatestSpelling,
+  kSpellingOfSearch,
+  kGiveShow,
 };
 
 // How much of the WAL stays on disk between runs: enough for a run's pages,
@@ -466,6 +468,15 @@ bool HistoryDatabase::migrate() {
 }
 
 bool HistoryDatabase::migrateGaps() {
+  const std::optional<std::vector<HistoryGap>> watched = watchedOfGaps();
+  if (!watched) return false;
+  for (const HistoryGap& stretch : *watched) {
+    if (!recordCovered(stretch.from, stretch.to)) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedOfGaps() {
   // What a version 1 file shows was watched: everything from its first start
   // to its last but its stretches not watched, and within those what the
   // plays first seen by one run prove that run read, from the oldest of them
@@ -480,7 +491,7 @@ bool HistoryDatabase::migrateGaps() {
   Prepared gaps(db_, "SELECT from_start, to_start FROM gaps ORDER BY from_start, to_start");
   if (!runs.get() || !span.get() || !gaps.get()) {
     fail();
-    return false;
+    return std::nullopt;
   }
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(runs.get())) == SQLITE_ROW) {
@@ -488,9 +499,9 @@ bool HistoryDatabase::migrateGaps() {
   }
   if (step != SQLITE_DONE || sqlite3_step(span.get()) != SQLITE_ROW) {
     fail();
-    return false;
+    return std::nullopt;
   }
-  if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL) return true;
+  if (sqlite3_column_type(span.get(), 0) == SQLITE_NULL) return std::vector<HistoryGap>();
   std::int64_t from = sqlite3_column_int64(span.get(), 0);
   const std::int64_t last = sqlite3_column_int64(span.get(), 1);
   while ((step = sqlite3_step(gaps.get())) == SQLITE_ROW) {
@@ -501,27 +512,51 @@ bool HistoryDatabase::migrateGaps() {
   }
   if (step != SQLITE_DONE) {
     fail();
-    return false;
+    return std::nullopt;
   }
   if (from <= last) watched.emplace_back(from, last);
   std::sort(watched.begin(), watched.end());
-  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  std::vector<HistoryGap> merged;
   for (const auto& stretch : watched) {
-    if (!merged.empty() && stretch.first <= merged.back().second) {
-      merged.back().second = std::max(merged.back().second, stretch.second);
+    if (!merged.empty() && stretch.first <= merged.back().to) {
+      merged.back().to = std::max(merged.back().to, stretch.second);
     } else {
-      merged.push_back(stretch);
+      merged.push_back({stretch.first, stretch.second});
     }
   }
-  for (const auto& stretch : merged) {
-    if (!recordCovered(stretch.first, stretch.second)) return false;
-  }
-  return true;
+  return merged;
 }
 
 bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); }
 
-bool HistoryDatabase::commit() { return execute("COMMIT"); }
+bool HistoryDatabase::commit() {
+  for (const auto& [search, tally] : importTallies_) {
+    if (!writeTally(search, tally.plays, tally.lastPlaced, tally.lastStart, tally.lastSong)) {
+      return false;
+    }
+  }
+  importTallies_.clear();
+  return execute("COMMIT");
+}
+
+namespace {
+
+// artist and title as one key: the length of the artist first, so that no
+// two songs share one.
+std::string songKey(const HistoryPlay& play) {
+  return std::to_string(play.artist.size()) + ':' + play.artist + play.title;
+}
+
+}  // namespace
+
+std::optional<HistoryDatabase::Song> HistoryDatabase::rememberedSongOf(const HistoryPlay& play) {
+  const std::string key = songKey(play);
+  const auto known = importedSongs_.find(key);
+  if (known != importedSongs_.end()) return known->second;
+  std::optional<Song> song = songOf(play);
+  if (song) importedSongs_.emplace(key, *song);
+  return song;
+}
 
 std::optional<HistoryDatabase::Song> HistoryDatabase::songOf(const HistoryPlay& play) {
   sqlite3_stmt* find =
@@ -607,8 +642,8 @@ bool HistoryDatabase::recordCovered(std::int64_t from, std::int64_t to) {
   return true;
 }
 
-bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
-  const std::optional<Song> song = songOf(play);
+bool HistoryDatabase::recordPlay(const HistoryPlay& play, bool* added) {
+  const std::optional<Song> song = added ? rememberedSongOf(play) : songOf(play);
   if (!song) return false;
   sqlite3_stmt* insert = statement(
       kInsertPlay,
@@ -626,22 +661,41 @@ bool HistoryDatabase::recordPlay(const HistoryPlay& play) {
     fail();
     return false;
   }
-  if (sqlite3_changes(db_) == 0) return true;
+  if (added) *added = sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return !added || !play.show || giveShow(song->id, play);
+  if (added) {
+    // An import counts in memory and writes each song's tally once, at commit.
+    ImportTally& tally = importTallies_[song->search];
+    ++tally.plays;
+    if (tally.plays == 1 || placed >= tally.lastPlaced) {
+      tally.lastPlaced = placed;
+      tally.lastSong = song->id;
+    }
+    if (play.start && (!tally.lastStart || *play.start > *tally.lastStart)) {
+      tally.lastStart = play.start;
+    }
+    return true;
+  }
+  return writeTally(song->search, 1, placed, play.start, song->id);
+}
+
+bool HistoryDatabase::writeTally(const std::string& search, std::int64_t plays, std::int64_t placed,
+                                 std::optional<std::int64_t> start, std::int64_t song) {
   // The latest play's spelling stands for the song; of two at the same
   // moment, the one written last.
   sqlite3_stmt* tally =
       statement(kTallyPlay,
                 "INSERT INTO song_tallies(search, plays, last_placed, last_start, last_song) "
-                "VALUES (?1, 1, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
-                "plays = plays + 1, "
+                "VALUES (?1, ?5, ?2, ?3, ?4) ON CONFLICT(search) DO UPDATE SET "
+                "plays = plays + excluded.plays, "
                 "last_song = CASE WHEN excluded.last_placed >= last_placed "
                 "  THEN excluded.last_song ELSE last_song END, "
                 "last_placed = max(last_placed, excluded.last_placed), "
                 "last_start = coalesce(max(last_start, excluded.last_start), last_start, "
                 "  excluded.last_start)");
-  if (!tally || !bindText(tally, 1, song->search) ||
-      sqlite3_bind_int64(tally, 2, placed) != SQLITE_OK || !bindOptional(tally, 3, play.start) ||
-      sqlite3_bind_int64(tally, 4, song->id) != SQLITE_OK || sqlite3_step(tally) != SQLITE_DONE) {
+  if (!tally || !bindText(tally, 1, search) || sqlite3_bind_int64(tally, 2, placed) != SQLITE_OK ||
+      !bindOptional(tally, 3, start) || sqlite3_bind_int64(tally, 4, song) != SQLITE_OK ||
+      sqlite3_bind_int64(tally, 5, plays) != SQLITE_OK || sqlite3_step(tally) != SQLITE_DONE) {
     fail();
     return false;
   }
@@ -835,4 +889,173 @@ std::optional<std::vector<SongCount>> HistoryDatabase::countedCounts(const Histo
   }
   if (step != SQLITE_DONE) return std::nullopt;
   return result;
+}
+
+bool HistoryDatabase::giveShow(std::int64_t song, const HistoryPlay& play) {
+  sqlite3_stmt* give =
+      statement(kGiveShow,
+                "UPDATE plays SET show = ?1 WHERE show IS NULL AND song = ?2 AND "
+                "(start = ?3 OR (?3 IS NULL AND start IS NULL AND time_cell = ?4))");
+  if (!give || !bindBlob(give, 1, *play.show) || sqlite3_bind_int64(give, 2, song) != SQLITE_OK ||
+      !bindOptional(give, 3, play.start) || !bindBlob(give, 4, play.timeCell) ||
+      sqlite3_step(give) != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+bool HistoryDatabase::importPlay(const HistoryPlay& play, bool& added, bool sameText) {
+  if (!db_) return false;
+  // Past this many songs the memory is worth more than the lookups.
+  constexpr std::size_t kMostRemembered = 1 << 16;
+  if (importedSongs_.size() > kMostRemembered) importedSongs_.clear();
+  if (importedSpellings_.size() > kMostRemembered) importedSpellings_.clear();
+  if (!sameText) return recordPlay(play, &added);
+  const auto known = importedSpellings_.find(play.searchText);
+  if (known != importedSpellings_.end()) {
+    if (known->second.first == play.artist && known->second.second == play.title) {
+      return recordPlay(play, &added);
+    }
+    HistoryPlay spelled = play;
+    spelled.artist = known->second.first;
+    spelled.title = known->second.second;
+    return recordPlay(spelled, &added);
+  }
+  sqlite3_stmt* spelling = statement(
+      kSpellingOfSearch, "SELECT artist, title FROM songs WHERE search = ?1 ORDER BY id LIMIT 1");
+  if (!spelling || !bindText(spelling, 1, play.searchText)) return false;
+  const int found = sqlite3_step(spelling);
+  if (found != SQLITE_ROW && found != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  HistoryPlay spelled = play;
+  if (found == SQLITE_ROW) {
+    spelled.artist = blobAt(spelling, 0);
+    spelled.title = blobAt(spelling, 1);
+  }
+  sqlite3_reset(spelling);
+  importedSpellings_[play.searchText] = {spelled.artist, spelled.title};
+  return recordPlay(spelled, &added);
+}
+
+namespace {
+
+// The instants the history can print, 1900-01-01 to 9999-12-31 (UTC).
+constexpr std::int64_t kEarliestInstant = -2208988800;
+constexpr std::int64_t kLatestInstant = 253402300799;
+
+bool isBytes(sqlite3_stmt* row, int column) {
+  const int type = sqlite3_column_type(row, column);
+  return type == SQLITE_BLOB || type == SQLITE_TEXT;
+}
+
+bool isInstant(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) != SQLITE_INTEGER) return false;
+  const std::int64_t value = sqlite3_column_int64(row, column);
+  return value >= kEarliestInstant && value <= kLatestInstant;
+}
+
+}  // namespace
+
+bool HistoryDatabase::forEachPlay(const std::function<bool(const HistoryPlay&)>& visit,
+                                  std::optional<std::int64_t>& badRow) {
+  if (!db_) return false;
+  if (version_ == 0) return true;
+  // Version 1 folded U+0130 as itself; the search text is as version 2 has it.
+  Prepared rows(db_, version_ < 2
+                         ? "SELECT p.id, s.artist, s.title, replace(s.search, char(304), "
+                           "'i'), p.start, p.time_cell, p.show, p.first_seen, p.page "
+                           "FROM plays p LEFT JOIN songs s ON s.id = p.song ORDER BY p.id"
+                         : "SELECT p.id, s.artist, s.title, s.search, p.start, "
+                           "p.time_cell, p.show, p.first_seen, p.page "
+                           "FROM plays p LEFT JOIN songs s ON s.id = p.song ORDER BY p.id");
+  if (!rows.get()) {
+    fail();
+    return false;
+  }
+  HistoryPlay play;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = rows.get();
+    const int type = sqlite3_column_type(row, 4);
+    const int page = sqlite3_column_int(row, 8);
+    if (!isBytes(row, 1) || !isBytes(row, 2) || sqlite3_column_type(row, 3) != SQLITE_TEXT ||
+        (type != SQLITE_NULL && !isInstant(row, 4)) || !isBytes(row, 5) ||
+        (sqlite3_column_type(row, 6) != SQLITE_NULL && !isBytes(row, 6)) || !isInstant(row, 7) ||
+        sqlite3_column_type(row, 8) != SQLITE_INTEGER || (page != 1 && page != 2)) {
+      badRow = sqlite3_column_int64(row, 0);
+      return false;
+    }
+    play.artist = blobAt(row, 1);
+    play.title = blobAt(row, 2);
+    play.searchText = blobAt(row, 3);
+    play.start = integerAt(row, 4);
+    play.timeCell = blobAt(row, 5);
+    play.show = sqlite3_column_type(row, 6) == SQLITE_NULL
+                    ? std::nullopt
+                    : std::optional<std::string>(blobAt(row, 6));
+    play.firstSeen = sqlite3_column_int64(row, 7);
+    play.page = page == 2 ? HistoryPage::liveMix : HistoryPage::playlist;
+    if (!visit(play)) return true;
+  }
+  if (step != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+bool HistoryDatabase::firstBadPlay(std::optional<std::int64_t>& badRow) {
+  if (!db_) return false;
+  if (version_ == 0) return true;
+  // What forEachPlay checks, in SQL: bytes where bytes belong, instants of
+  // the years 1900 to 9999, a page of 1 or 2.
+  const std::string instant =
+      " BETWEEN " + std::to_string(kEarliestInstant) + " AND " + std::to_string(kLatestInstant);
+  const std::string sql =
+      "SELECT p.id FROM plays p LEFT JOIN songs s ON s.id = p.song WHERE "
+      "typeof(s.artist) NOT IN ('blob', 'text') OR typeof(s.title) NOT IN ('blob', 'text') OR "
+      "typeof(s.search) <> 'text' OR (p.start IS NOT NULL AND (typeof(p.start) <> 'integer' OR "
+      "NOT p.start" +
+      instant +
+      ")) OR typeof(p.time_cell) NOT IN ('blob', 'text') OR "
+      "typeof(p.show) NOT IN ('null', 'blob', 'text') OR typeof(p.first_seen) <> 'integer' OR "
+      "NOT p.first_seen" +
+      instant +
+      " OR typeof(p.page) <> 'integer' OR p.page NOT IN (1, 2) "
+      "ORDER BY p.id LIMIT 1";
+  Prepared first(db_, sql);
+  const int step = first.get() ? sqlite3_step(first.get()) : SQLITE_ERROR;
+  if (step == SQLITE_ROW) badRow = sqlite3_column_int64(first.get(), 0);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    fail();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedStretches() {
+  if (!db_) return std::nullopt;
+  if (version_ == 0) return std::vector<HistoryGap>();
+  if (version_ < 2) return watchedOfGaps();
+  Prepared rows(db_, "SELECT from_start, to_start FROM covered ORDER BY from_start");
+  std::vector<HistoryGap> stretches;
+  int step = SQLITE_ROW;
+  while (rows.get() && (step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    if (!isInstant(rows.get(), 0) || !isInstant(rows.get(), 1)) return std::nullopt;
+    stretches.push_back({sqlite3_column_int64(rows.get(), 0), sqlite3_column_int64(rows.get(), 1)});
+  }
+  if (!rows.get() || step != SQLITE_DONE) {
+    fail();
+    return std::nullopt;
+  }
+  return stretches;
+}
+
+bool HistoryDatabase::keepInMemory(std::int64_t bytes) {
+  // A negative cache_size counts KiB; the value is the program's own.
+  const std::string size = "PRAGMA cache_size = -" + std::to_string(bytes / 1024);
+  return execute(size.c_str());
 }

@@ -54,6 +54,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -167,6 +168,30 @@ class HistoryDatabase {
   // played first; `filter.newest` keeps the first so many.
   std::optional<std::vector<SongCount>> songCounts(const HistoryFilter& filter);
 
+  // Importing another history (history/history_import.h). Within a begun
+  // transaction: one play of the other file, recorded as a run records it,
+  // its show given to a play held without one; `added` tells whether it was
+  // new. With `sameText`, a song held under the play's folded text lends the
+  // play its spelling.
+  bool importPlay(const HistoryPlay& play, bool& added, bool sameText = false);
+  // Lets this connection keep up to `bytes` of the database in memory, so
+  // that a transaction of a million plays writes each page once.
+  bool keepInMemory(std::int64_t bytes);
+  // Adds [from, to] to the stretches watched.
+  bool recordWatched(std::int64_t from, std::int64_t to) { return recordCovered(from, to); }
+  // On a connection for reading: calls `visit` with each play the file
+  // holds, in the order recorded, search text and all, while it gives true.
+  // False when the file cannot be read, or at a row that is no play as this
+  // program writes one, whose id is then in `badRow`.
+  bool forEachPlay(const std::function<bool(const HistoryPlay&)>& visit,
+                   std::optional<std::int64_t>& badRow);
+  // On a connection for reading: the id of the first row that forEachPlay
+  // would stop at, in `badRow`, read without copying a play; false when the
+  // file cannot be read.
+  bool firstBadPlay(std::optional<std::int64_t>& badRow);
+  // The stretches the file's runs watched, merged, oldest first.
+  std::optional<std::vector<HistoryGap>> watchedStretches();
+
  private:
   bool execute(const char* sql);
   // The file's version, once its application_id and version show it is this
@@ -174,15 +199,27 @@ class HistoryDatabase {
   std::optional<int> ownVersion();
   bool migrate();
   bool migrateGaps();
+  // What a version 1 file shows was watched (see migrateGaps).
+  std::optional<std::vector<HistoryGap>> watchedOfGaps();
   sqlite3_stmt* statement(int slot, const char* sql);
   struct Song {
     std::int64_t id = 0;
     std::string search;
   };
   std::optional<Song> songOf(const HistoryPlay& play);
+  // songOf through importedSongs_.
+  std::optional<Song> rememberedSongOf(const HistoryPlay& play);
   // Adds [from, to] to the covered stretches, merged with those it meets.
   bool recordCovered(std::int64_t from, std::int64_t to);
-  bool recordPlay(const HistoryPlay& play);
+  // With `added` (an import), tells whether the play was new, and gives a
+  // held play without a show the play's show.
+  bool recordPlay(const HistoryPlay& play, bool* added = nullptr);
+  // Adds `plays` plays of the song of folded text `search` to its tally, the
+  // latest of them placed at `placed`, starting at `start`, of spelling `song`.
+  bool writeTally(const std::string& search, std::int64_t plays, std::int64_t placed,
+                  std::optional<std::int64_t> start, std::int64_t song);
+  // Gives the held play of `song` that `play` is its show, where it has none.
+  bool giveShow(std::int64_t song, const HistoryPlay& play);
   // The stretches not watched that reach into [begin, end].
   std::optional<std::vector<HistoryGap>> gapsWithin(std::int64_t begin, std::int64_t end);
   std::optional<std::vector<SongCount>> talliedCounts(const HistoryFilter& filter);
@@ -190,10 +227,24 @@ class HistoryDatabase {
   void fail();
   void fail(HistoryFault fault);
 
+  // The songs an import has met, by artist and title (songKey), and by
+  // folded text the spelling it gave them: most plays are of a song met
+  // before. Songs are only ever added within a transaction, so an entry
+  // stays true while the connection is usable.
+  std::unordered_map<std::string, Song> importedSongs_;
+  // The tallies of an import's new plays, per folded text, written by commit().
+  struct ImportTally {
+    std::int64_t plays = 0;
+    std::int64_t lastPlaced = 0;
+    std::optional<std::int64_t> lastStart;
+    std::int64_t lastSong = 0;
+  };
+  std::unordered_map<std::string, ImportTally> importTallies_;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> importedSpellings_;
   sqlite3* db_ = nullptr;
   HistoryFault fault_ = HistoryFault::none;
   int version_ = 0;                        // of the file as opened
   std::chrono::milliseconds busyWait_{0};  // read by the busy handler
-  static constexpr int kStatementSlots = 12;
+  static constexpr int kStatementSlots = 14;
   sqlite3_stmt* statements_[kStatementSlots] = {};
 };

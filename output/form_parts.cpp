@@ -26,9 +26,14 @@ void forEachRecentEntry(const OutputSettings& settings, const PlaylistStore& sto
 std::string expandPattern(const std::string& pattern, const std::string& time,
                           const std::string& artist, const std::string& title) {
   std::string result;
+  result.reserve(pattern.size() + time.size() + artist.size() + title.size());
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') {
-      result.push_back(pattern[i]);
+      // The bytes up to the next escape go in one piece.
+      const std::size_t next = pattern.find('%', i);
+      const std::size_t end = next == std::string::npos ? pattern.size() : next;
+      result.append(pattern, i, end - i);
+      i = end - 1;
       continue;
     }
     if (i + 1 == pattern.size()) break;
@@ -127,18 +132,35 @@ void appendDigits(std::string& text, int value, std::size_t width) {
 }
 
 std::string minuteText(const CivilTime& civil) {
-  std::string text;
-  text.reserve(16);
-  appendDigits(text, civil.year, 4);
-  text += '-';
-  appendDigits(text, civil.month, 2);
-  text += '-';
-  appendDigits(text, civil.day, 2);
-  text += ' ';
-  appendDigits(text, civil.hour, 2);
-  text += ':';
-  appendDigits(text, civil.minute, 2);
-  return text;
+  const bool usual = civil.year >= 0 && civil.year <= 9999 && civil.month >= 0 &&
+                     civil.month <= 99 && civil.day >= 0 && civil.day <= 99 && civil.hour >= 0 &&
+                     civil.hour <= 99 && civil.minute >= 0 && civil.minute <= 99;
+  if (!usual) {
+    std::string text;
+    appendDigits(text, civil.year, 4);
+    text += '-';
+    appendDigits(text, civil.month, 2);
+    text += '-';
+    appendDigits(text, civil.day, 2);
+    text += ' ';
+    appendDigits(text, civil.hour, 2);
+    text += ':';
+    appendDigits(text, civil.minute, 2);
+    return text;
+  }
+  // Written in place: `history` prints one such time a line, for every line.
+  char text[] = "0000-00-00 00:00";
+  const auto put = [&](std::size_t at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) {
+      text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(0, civil.year, 4);
+  put(5, civil.month, 2);
+  put(8, civil.day, 2);
+  put(11, civil.hour, 2);
+  put(14, civil.minute, 2);
+  return std::string(text, sizeof text - 1);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ while IFS= read -r line; do
     [[ -n ${BASH_REMATCH[5]} ]] && help_valued[${BASH_REMATCH[4]}]=1
   fi
 done < <(LC_ALL=C "$program" --help)
-filters="since until find top"
+filters="since until find top import"
 failures=0
 fail() {
   echo "$*" >&2

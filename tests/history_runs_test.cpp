@@ -258,6 +258,173 @@ TEST_F(HistoryRunTest, ALiveMixRunRecordsTheMixSongsWithTheHeadingAsTheShow) {
 // A history the run cannot use as it is, made by `make` after a first run
 // has recorded kA..kC (moving that history away where the fault is another
 // file in its place), undone by `mend`.
+// `history import` through the built program: this copy's history and
+// another machine's, each made by runs of its own, merged either way.
+class HistoryImportTest : public HistoryRunTest {
+ protected:
+  void SetUp() override {
+    HistoryRunTest::SetUp();
+    otherProgram = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, other.path());
+  }
+
+  // A run of `copy` over a page of `rows`.
+  void runOver(const std::string& copy, const std::vector<Row>& rows) {
+    showRows(rows);
+    ProcessOptions clocked = options;
+    clocked.prefix = {"env", "VANTIRO_TEST_CLOCK=" + std::to_string(clock)};
+    EXPECT_EQ(runProcess(copy, {"station", station.host()}, clocked).exitCode, 0);
+  }
+
+  // `history import FILE` by `copy`, its standard error joined to its output.
+  ProcessResult import(const std::string& copy, const std::string& file) {
+    ProcessOptions joined = options;
+    joined.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    return runProcess(copy, {"history", "import", file}, joined);
+  }
+
+  std::string historyOf(const std::string& copy) { return runProcess(copy, {"history"}).output; }
+
+  // Everything the history database holds, as the sqlite3 shell dumps it.
+  std::string dumpOf(const std::string& database) {
+    return shellOutput("sqlite3 '" + database + "' .dump").value_or("no dump");
+  }
+
+  std::string otherDatabase() const { return other.file(kHistoryFileName); }
+
+  TempDir other;
+  std::string otherProgram;
+  TempDir files;
+};
+
+TEST_F(HistoryImportTest, MergesAnotherHistoryOnceAndEitherWayGivesTheSameHistory) {
+  // This copy watched A to C and, hours later, E and F; the other watched C
+  // to A again in between, and E and F too.
+  runOver(program, {kC, kB, kA});
+  runOver(program, {kF, kE});
+  runOver(otherProgram, {kAAgain, kD, kC});
+  runOver(otherProgram, {kF, kE});
+  ASSERT_NE(historyOf(program), historyOf(otherProgram));
+  const std::string ours = dir.file("ours.sqlite");
+  ASSERT_TRUE(shellOutput("sqlite3 '" + databasePath() + "' \".backup '" + ours + "'\""));
+
+  EXPECT_EQ(import(program, otherDatabase()).output, "imported 2 plays, 3 already known\n");
+  EXPECT_EQ(import(program, otherDatabase()).output, "imported 0 plays, 5 already known\n");
+  EXPECT_EQ(import(otherProgram, ours).output, "imported 2 plays, 3 already known\n");
+  const std::string merged = historyOf(program);
+  EXPECT_EQ(historyOf(otherProgram), merged);
+  // The tallies of `top` count the plays imported.
+  const std::string top = runProcess(program, {"history", "top"}).output;
+  EXPECT_EQ(runProcess(otherProgram, {"history", "top"}).output, top);
+  EXPECT_EQ(top.find("2x  "), 0u) << top;
+  // What the other copy watched between C and E is no stretch not watched
+  // any more; only what neither watched is.
+  EXPECT_EQ(merged, line(kA) + line(kB) + line(kC) + line(kD) + line(kAAgain) +
+                        gapLine(kAAgain, kE) + line(kE) + line(kF));
+
+  // The same from a CSV export: its plays, known by their start and their
+  // folded text, whatever case the export printed.
+  TempDir third;
+  const std::string thirdProgram = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, third.path());
+  const std::string csv = files.file("export.csv");
+  writeFile(csv, runProcess(otherProgram, {"history", "csv"}).output);
+  EXPECT_EQ(import(thirdProgram, csv).output, "imported 7 plays, 0 already known\n");
+  EXPECT_EQ(import(thirdProgram, csv).output, "imported 0 plays, 7 already known\n");
+  EXPECT_EQ(import(program, csv).output, "imported 0 plays, 7 already known\n");
+  EXPECT_EQ(historyOf(program), merged);
+  const std::string plays =
+      line(kA) + line(kB) + line(kC) + line(kD) + line(kAAgain) + line(kE) + line(kF);
+  EXPECT_EQ(historyOf(thirdProgram), plays);
+}
+
+TEST_F(HistoryImportTest, AVersionOneHistoryIsMergedWithItsStretchesNotWatched) {
+  runOver(program, {kC, kB, kA});
+  // A version 1 file as the first program wrote it: B and C, then a stretch
+  // not watched up to E.
+  const std::string old = files.file("version1.sqlite");
+  const auto at = [&](const Row& row) { return std::to_string(minute - row.minutesAgo * kMinute); };
+  const std::string sql =
+      "CREATE TABLE songs(id INTEGER PRIMARY KEY, artist BLOB NOT NULL, title BLOB NOT NULL,"
+      " search TEXT NOT NULL, UNIQUE(artist, title));"
+      "CREATE VIRTUAL TABLE song_search USING fts5(search, content='songs', content_rowid='id',"
+      " tokenize='trigram case_sensitive 1');"
+      "CREATE TABLE plays(id INTEGER PRIMARY KEY, song INTEGER NOT NULL REFERENCES songs(id),"
+      " start INTEGER, time_cell BLOB NOT NULL, show BLOB, first_seen INTEGER NOT NULL,"
+      " page INTEGER NOT NULL CHECK(page IN (1, 2)), placed INTEGER NOT NULL);"
+      "CREATE TABLE gaps(id INTEGER PRIMARY KEY, from_start INTEGER NOT NULL,"
+      " to_start INTEGER NOT NULL, UNIQUE(from_start, to_start));"
+      "INSERT INTO songs VALUES (1, CAST('b' AS BLOB), CAST('zwei' AS BLOB), 'b\nzwei'),"
+      " (2, CAST('c' AS BLOB), CAST('drei' AS BLOB), 'c\ndrei'),"
+      " (3, CAST('e' AS BLOB), CAST('fuenf' AS BLOB), 'e\nfuenf');"
+      "INSERT INTO plays VALUES (1, 1, " +
+      at(kB) + ", CAST('x' AS BLOB), NULL, " + at(kB) + ", 1, " + at(kB) + "), (2, 2, " + at(kC) +
+      ", CAST('x' AS BLOB), NULL, " + at(kB) + ", 1, " + at(kC) + "), (3, 3, " + at(kE) +
+      ", CAST('x' AS BLOB), NULL, " + at(kE) + ", 1, " + at(kE) +
+      ");"
+      "INSERT INTO gaps(from_start, to_start) VALUES (" +
+      at(kC) + ", " + at(kE) +
+      ");"
+      "PRAGMA user_version = 1;";
+  ASSERT_TRUE(shellOutput("sqlite3 '" + old + "' \"" + sql + "\""));
+  const std::string before = readFile(old);
+  EXPECT_EQ(import(program, old).output, "imported 1 plays, 2 already known\n");
+  EXPECT_EQ(readFile(old), before) << "the imported file was changed";
+  EXPECT_EQ(historyOf(program), line(kA) + line(kB) + line(kC) + gapLine(kC, kE) + line(kE));
+}
+
+TEST_F(HistoryImportTest, AFileThatIsNoHistoryChangesNothingAndSaysWhyInOneLine) {
+  runOver(program, {kC, kB, kA});
+  runOver(otherProgram, {kAAgain, kD, kC});
+  const std::string good = runProcess(otherProgram, {"history", "csv"}).output;
+  const std::string database = readFile(otherDatabase());
+  const std::string newer = files.file("newer.sqlite");
+  writeFile(newer, database);
+  ASSERT_TRUE(shellOutput("sqlite3 '" + newer + "' 'PRAGMA user_version = 99'"));
+  const std::string badRow = good + "not a start,x,a,b,\r\n" + good.substr(good.find('\n') + 1);
+  const std::string badPlay = files.file("bad.sqlite");
+  writeFile(badPlay, database);
+  ASSERT_TRUE(shellOutput("sqlite3 '" + badPlay +
+                          "' 'UPDATE plays SET start = 999999999999999 WHERE id = 2'"));
+  const struct {
+    const char* name;
+    std::string file;
+    std::string content;  // written to the file unless empty
+    std::string why;
+  } cases[] = {
+      {"a CSV with a bad row", files.file("bad.csv"), badRow,
+       "holds no play in line " + std::to_string(std::count(good.begin(), good.end(), '\n') + 1)},
+      {"a database with a bad row", badPlay, "", "holds no play in row 2 of its plays"},
+      {"a truncated database", files.file("cut.sqlite"), database.substr(0, database.size() / 2),
+       ""},
+      {"a newer database", newer, "", "is from a newer version of the program"},
+      {"a directory", files.path(), "", "is no regular file"},
+      {"an empty file", files.file("empty"), "", "is empty"},
+      {"a file of other text", files.file("notes.txt"), "time,artist,title\r\n",
+       "is neither a history database nor a history csv export"},
+      {"a missing file", files.file("missing"), "", ""},
+  };
+  const std::string history = historyOf(program);
+  const std::string dump = dumpOf(databasePath());
+  TempDir third;
+  const std::string thirdProgram = installProgramCopy(VANTIRO_CLOCKED_PROGRAM, third.path());
+  for (const auto& c : cases) {
+    if (!c.content.empty()) writeFile(c.file, c.content);
+    if (std::string(c.name) == "an empty file") writeFile(c.file, "");
+    const ProcessResult result = import(program, c.file);
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    const std::string said = "VantiroPlaylist: cannot import " + c.file + ": ";
+    EXPECT_EQ(result.output.rfind(said, 0), 0u) << c.name << ": " << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << c.name;
+    if (!c.why.empty()) {
+      EXPECT_EQ(result.output, said + c.why + "\n") << c.name;
+    }
+    EXPECT_EQ(historyOf(program), history) << c.name;
+    EXPECT_EQ(dumpOf(databasePath()), dump) << c.name;
+    // A copy without a history is left without one.
+    EXPECT_EQ(import(thirdProgram, c.file).exitCode, 1) << c.name;
+    EXPECT_FALSE(fileExists(third.file(kHistoryFileName))) << c.name;
+  }
+}
+
 class HistoryFaultTest;
 
 struct Fault {

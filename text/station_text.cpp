@@ -1,5 +1,7 @@
 #include "text/station_text.h"
 
+#include <array>
+
 #include "platform/code_page.h"
 #include "text/character_references.h"
 #include "text/unicode_text.h"
@@ -75,8 +77,10 @@ bool printsAsItsBytes(const std::string& text, ControlCharacters controls) {
 
 }  // namespace
 
-char convertAnsiByte(char byte, std::int32_t mode) {
-  if (mode == 0) return byte;
+namespace {
+
+// One byte in the case of mode 1 (lower) or any other non-zero mode (upper).
+char convertedByte(char byte, std::int32_t mode) {
   const unsigned char value = static_cast<unsigned char>(byte);
   if (mode == 1) {
     // The umlauts are named here because they are the ones the station uses.
@@ -105,7 +109,31 @@ char convertAnsiByte(char byte, std::int32_t mode) {
   }
 }
 
+using CaseTable = std::array<char, 256>;
+
+// Every byte's converted form for the lowering and the raising mode, made
+// once: a history of thousands of songs converts each byte of each of them.
+const CaseTable& caseTable(std::int32_t mode) {
+  static const std::array<CaseTable, 2> tables = [] {
+    std::array<CaseTable, 2> made{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      made[0][byte] = convertedByte(static_cast<char>(byte), 1);
+      made[1][byte] = convertedByte(static_cast<char>(byte), 2);
+    }
+    return made;
+  }();
+  return tables[mode == 1 ? 0 : 1];
+}
+
+}  // namespace
+
+char convertAnsiByte(char byte, std::int32_t mode) {
+  if (mode == 0) return byte;
+  return caseTable(mode)[static_cast<unsigned char>(byte)];
+}
+
 std::string removeEscapingBackslashes(const std::string& text) {
+  if (text.find('\\') == std::string::npos) return text;
   std::string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -123,7 +151,8 @@ std::string removeEscapingBackslashes(const std::string& text) {
 std::string convertCase(const std::string& text, std::int32_t mode) {
   if (mode == 0) return text;
   std::string result = removeEscapingBackslashes(text);
-  for (char& byte : result) byte = convertAnsiByte(byte, mode);
+  const CaseTable& table = caseTable(mode);
+  for (char& byte : result) byte = table[static_cast<unsigned char>(byte)];
   return result;
 }
 
