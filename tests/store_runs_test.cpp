@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "history/history_database.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_replace.h"
@@ -61,7 +62,9 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 std::vector<std::string> pendingFiles(const std::string& directory) {
   std::vector<std::string> pending;
   for (const std::string& name : listDirectory(directory)) {
-    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0) {
+    // The store's own, not the history's.
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0 &&
+        name.rfind(kHistoryFileName, 0) != 0) {
       pending.push_back(name);
     }
   }
@@ -152,10 +155,16 @@ TEST_F(StoreRunsTest, SongsLeftPendingAreMergedInTheOrderTheirRunsReadThem) {
     {
       const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
       ASSERT_TRUE(heldElsewhere.held());
-      // Started one after the other, each waiting for the lock while the next starts.
+      // Started one after the other, each waiting for the lock while the
+      // next starts; the next one only once this one has its page, however
+      // slowly programs start here.
       std::vector<std::thread> runs;
       for (int i = 0; i < c.runs; ++i) {
         runs.emplace_back([&] { EXPECT_EQ(run({"station", station.host()}).exitCode, 0); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (station.served <= i && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(c.apart);
       }
       for (std::thread& t : runs) t.join();
