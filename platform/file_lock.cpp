@@ -94,7 +94,10 @@ void tidyLockFile(const SideFileOpen& lock, const StoreFacts& store) {
   const int fd = lock.file.fd();
   const uid_t self = ::geteuid();
   if (store.exists && self == 0 && lock.owner == 0 && store.status.st_uid != 0) {
-    ::fchown(fd, store.status.st_uid, store.status.st_gid);
+    // A lock file root made for another user's store is that user's.
+    if (::fchown(fd, store.status.st_uid, store.status.st_gid) != 0) {
+      // Root's file locks all the same: root may write whatever it holds.
+    }
   }
   const mode_t wanted = madeLockFileMode(store.status.st_mode);
   if ((lock.mode & kReadBits & ~wanted) != 0 && (lock.owner == self || self == 0)) {

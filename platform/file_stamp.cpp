@@ -59,7 +59,9 @@ bool appendToSideFile(const SideFileOpen& file, std::string_view bytes) {
   // A cut piece would run into the next one: the file ends before it again.
   if (wrote > 0) {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    if (end >= wrote) static_cast<void>(::ftruncate(fd, end - wrote));
+    // Should the cut fail too, the failed append is still told: its caller
+    // keeps the run's word some other way.
+    if (end >= wrote && ::ftruncate(fd, end - wrote) != 0) return false;
   }
   return false;
 }
