@@ -661,9 +661,9 @@ bool HistoryDatabase::recordPlay(const HistoryPlay& play, bool* added) {
     fail();
     return false;
   }
-  if (added) *added = sqlite3_changes(db_) > 0;
-  if (sqlite3_changes(db_) == 0) return !added || !play.show || giveShow(song->id, play);
-  if (added) {
+  if (added != nullptr) *added = sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return added == nullptr || !play.show || giveShow(song->id, play);
+  if (added != nullptr) {
     // An import counts in memory and writes each song's tally once, at commit.
     ImportTally& tally = importTallies_[song->search];
     ++tally.plays;
