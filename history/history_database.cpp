@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/file_status.h"
@@ -138,6 +140,34 @@ HistoryFault faultOf(int code) {
 
 // SQLite's WAL beside the database: its name and this suffix.
 constexpr const char* kWalSuffix = "-wal";
+constexpr const char* kShmSuffix = "-shm";
+
+// The database header's fields that tell a file of this version in WAL mode
+// (big-endian, at their offsets in the first 100 bytes).
+constexpr std::size_t kHeaderBytes = 100;
+constexpr std::string_view kHeaderMagic{"SQLite format 3\0", 16};
+constexpr std::size_t kWriteVersionAt = 18;
+constexpr std::size_t kReadVersionAt = 19;
+constexpr char kWalFormat = 2;
+constexpr std::size_t kUserVersionAt = 60;
+constexpr std::size_t kApplicationIdAt = 68;
+
+std::uint32_t bigEndianAt(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Whether a file's first bytes say it is a history of this version in WAL
+// mode: one that a run may open for writing without looking first, as
+// opening it writes nothing and its connection reads the version again
+// before anything does.
+bool headerSaysCurrent(const std::string& head) {
+  return head.size() == kHeaderBytes && head.compare(0, kHeaderMagic.size(), kHeaderMagic) == 0 &&
+         head[kWriteVersionAt] == kWalFormat && head[kReadVersionAt] == kWalFormat &&
+         bigEndianAt(head, kUserVersionAt) == static_cast<std::uint32_t>(kHistorySchemaVersion) &&
+         bigEndianAt(head, kApplicationIdAt) == static_cast<std::uint32_t>(kHistoryApplicationId);
+}
 
 // The trigram index finds only substrings of three characters or more.
 constexpr std::size_t kTrigramCharacters = 3;
@@ -334,10 +364,19 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
   // index beside it, as read-only as the file, and no run could write the
   // history once the file is writable again. With no WAL beside it, the file
   // holds every play, and is read as it lies. Writing looks at the file the
-  // same way first: nothing is written before its version is known.
+  // same way first: nothing is written before its version is known. A file
+  // whose header already names this version in WAL mode, the file of nearly
+  // every run, is looked at by the writing connection itself.
   const bool hasWal = entryExists(path + kWalSuffix);
+  // Its WAL and WAL index must be writable too: SQLite opens one it may not
+  // write read-only for the whole connection (and gives it the database's
+  // mode for the next one).
+  const bool current = access == Access::write && hasWal && status.exists &&
+                       mayWrite(path + kWalSuffix) &&
+                       (!entryExists(path + kShmSuffix) || mayWrite(path + kShmSuffix)) &&
+                       headerSaysCurrent(fileHead(path, kHeaderBytes));
   const bool asItLies = !hasWal && (access == Access::write || !writableByThisProcess(path));
-  if (status.exists && (status.size > 0 || access == Access::read)) {
+  if (!current && status.exists && (status.size > 0 || access == Access::read)) {
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (asItLies ? SQLITE_OPEN_URI : 0);
     const std::string name = asItLies ? asItLiesUri(path) : path;
     if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -378,6 +417,15 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
   // run can write the database in a directory where no file can be made.
   int persist = 1;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  if (current) {
+    // Until its version is known to be ours, closing must not fold a WAL
+    // left by another program into the file.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const std::optional<int> version = ownVersion();
+    if (!version) return;
+    version_ = *version;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  }
   if (!execute("PRAGMA foreign_keys = ON") || !execute(kJournalSizeLimit)) return;
   execute("PRAGMA journal_mode = WAL");
 }

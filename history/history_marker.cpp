@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr std::string_view kMarkerHead = "vantiro history marker 1 ";
+// The head line: this, the plays' length and the hash of everything after
+// the line, which tells a marker read while it was rewritten.
+constexpr std::string_view kMarkerHead = "vantiro history marker 2 ";
 constexpr std::size_t kMostMarkerBytes = std::size_t{1} << 20;
 // A watched line: up to 20 digits of the clock, a blank, 16 hex digits, LF.
 constexpr std::size_t kMostWatchedLineBytes = 40;
@@ -99,8 +101,12 @@ std::optional<Marker> readMarker(const FilePlace& place) {
   bytes.remove_prefix(kMarkerHead.size());
   const std::size_t headEnd = bytes.find('\n');
   if (headEnd == std::string_view::npos) return std::nullopt;
-  const std::optional<std::int64_t> length = numberOf(bytes.substr(0, headEnd));
+  const std::string_view head = bytes.substr(0, headEnd);
+  const std::size_t blank = head.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::optional<std::int64_t> length = numberOf(head.substr(0, blank));
   bytes.remove_prefix(headEnd + 1);
+  if (head.substr(blank + 1) != hexOf(hashOf(bytes))) return std::nullopt;
   const std::size_t firstStamp = bytes.find('\n');
   if (!length || *length < 0 || firstStamp == std::string_view::npos) return std::nullopt;
   const std::size_t secondStamp = bytes.find('\n', firstStamp + 1);
@@ -224,6 +230,7 @@ void writeMarker(const FilePlace& place, const PlaySource& plays) {
   if (marker.state != SideFileState::opened) return;
   // The stamps are taken last, once the connection has closed; a commit of
   // another run meanwhile only adds to what the stamps then vouch for.
-  rewriteSideFile(marker, std::string(kMarkerHead) + std::to_string(text.size()) + '\n' +
-                              stampsNow(place) + text);
+  const std::string body = stampsNow(place) + text;
+  rewriteSideFile(marker, std::string(kMarkerHead) + std::to_string(text.size()) + ' ' +
+                              hexOf(hashOf(body)) + '\n' + body);
 }

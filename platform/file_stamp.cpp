@@ -69,5 +69,8 @@ bool appendToSideFile(const SideFileOpen& file, std::string_view bytes) {
 bool rewriteSideFile(const SideFileOpen& file, std::string_view bytes) {
   if (file.state != SideFileState::opened) return false;
   const int fd = file.file.fd();
-  return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes);
+  // Written over the old bytes, then cut to length: emptying the file first
+  // would free its block and take a new one each time.
+  return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes) &&
+         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
 }

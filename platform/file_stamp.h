@@ -31,6 +31,7 @@ FileStamp fileStampAt(int directory, const std::string& name);
 // went out of it is then cut off again.
 bool appendToSideFile(const SideFileOpen& file, std::string_view bytes);
 
-// Makes an opened side file hold exactly `bytes`. A reader meanwhile may see
-// a part of them, so the bytes must tell whether they are whole.
+// Makes an opened side file hold exactly `bytes`. A reader meanwhile, or
+// after a write that failed, may see a part of them followed by what the
+// file held before, so the bytes must tell whether they are whole.
 bool rewriteSideFile(const SideFileOpen& file, std::string_view bytes);

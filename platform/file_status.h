@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,3 +15,11 @@ struct PathStatus {
 };
 
 PathStatus pathStatus(const std::string& path);
+
+// Up to `bytes` bytes from the start of a regular file, symlinks followed as
+// opening it follows them; fewer where the file is shorter, none where it
+// cannot be read or is no regular file.
+std::string fileHead(const std::string& path, std::size_t bytes);
+
+// Whether this process, by its effective user and groups, may write the file.
+bool mayWrite(const std::string& path);
