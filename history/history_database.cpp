@@ -154,14 +154,15 @@ constexpr std::size_t kApplicationIdAt = 68;
 
 std::uint32_t bigEndianAt(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
 // Whether a file's first bytes say it is a history of this version in WAL
 // mode: one that a run may open for writing without looking first, as
-// opening it writes nothing and its connection reads the version again
-// before anything does.
+// opening it writes nothing and the write transaction reads the version
+// again before anything is written.
 bool headerSaysCurrent(const std::string& head) {
   return head.size() == kHeaderBytes && head.compare(0, kHeaderMagic.size(), kHeaderMagic) == 0 &&
          head[kWriteVersionAt] == kWalFormat && head[kReadVersionAt] == kWalFormat &&
@@ -417,16 +418,17 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
   // run can write the database in a directory where no file can be made.
   int persist = 1;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  if (current) {
-    // Until its version is known to be ours, closing must not fold a WAL
-    // left by another program into the file.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    const std::optional<int> version = ownVersion();
-    if (!version) return;
-    version_ = *version;
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  }
+  // Until the write transaction has found the file ours, closing must not
+  // fold a WAL that another program left into it.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (!execute("PRAGMA foreign_keys = ON") || !execute(kJournalSizeLimit)) return;
+  // A file whose header names WAL mode is in it: the pragma, which writes
+  // the file otherwise, is left out, should another file have taken its
+  // place since the header was read.
+  if (current) {
+    version_ = kHistorySchemaVersion;
+    return;
+  }
   execute("PRAGMA journal_mode = WAL");
 }
 
@@ -503,6 +505,7 @@ std::optional<int> HistoryDatabase::ownVersion() {
 bool HistoryDatabase::migrate() {
   const std::optional<int> current = ownVersion();
   if (!current) return false;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   for (int next = *current; next < kHistorySchemaVersion; ++next) {
     if (!execute(kMigrations[next])) return false;
     if (next == 1 && (!migrateGaps() || !execute("DROP TABLE gaps"))) return false;

@@ -605,6 +605,18 @@ const Fault kFaults[] = {
      },
      [](HistoryFaultTest& t) { t.putDatabaseBack(); }, "is from a newer version of the program",
      true, true},
+    {"a newer program's change still in the WAL of a file whose header is ours",
+     [](HistoryFaultTest& t) {
+       // Kept in the WAL, as by a newer program stopped before its checkpoint.
+       EXPECT_TRUE(shellOutput("sqlite3 '" + t.databasePath() +
+                               "' '.dbconfig no_ckpt_on_close on' 'PRAGMA user_version = 3'"))
+           << "sqlite3 is needed";
+     },
+     [](HistoryFaultTest& t) {
+       ::unlink((t.databasePath() + "-wal").c_str());
+       ::unlink((t.databasePath() + "-shm").c_str());
+     },
+     "is from a newer version of the program", true, true},
     {"another program's database",
      [](HistoryFaultTest& t) {
        t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
