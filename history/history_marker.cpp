@@ -16,6 +16,11 @@ namespace {
 // The head line: this, the plays' length and the hash of everything after
 // the line, which tells a marker read while it was rewritten.
 constexpr std::string_view kMarkerHead = "vantiro history marker 2 ";
+// The head of earlier versions, without the hash: they emptied the marker
+// before writing it, so that a marker read meanwhile came out short. Still
+// read, so that the watched lines it names are kept across an upgrade.
+constexpr std::string_view kUnhashedMarkerHead = "vantiro history marker 1 ";
+static_assert(kUnhashedMarkerHead.size() == kMarkerHead.size(), "heads of one length");
 constexpr std::size_t kMostMarkerBytes = std::size_t{1} << 20;
 // A watched line: up to 20 digits of the clock, a blank, 16 hex digits, LF.
 constexpr std::size_t kMostWatchedLineBytes = 40;
@@ -97,16 +102,19 @@ std::optional<Marker> readMarker(const FilePlace& place) {
       readSideFileAt(place.directory(), sideName(place, kMarkerSuffix), kMostMarkerBytes);
   if (read.outcome != FileReadOutcome::whole) return std::nullopt;
   std::string_view bytes = read.bytes;
-  if (bytes.substr(0, kMarkerHead.size()) != kMarkerHead) return std::nullopt;
+  const bool hashed = bytes.substr(0, kMarkerHead.size()) == kMarkerHead;
+  if (!hashed && bytes.substr(0, kUnhashedMarkerHead.size()) != kUnhashedMarkerHead) {
+    return std::nullopt;
+  }
   bytes.remove_prefix(kMarkerHead.size());
   const std::size_t headEnd = bytes.find('\n');
   if (headEnd == std::string_view::npos) return std::nullopt;
   const std::string_view head = bytes.substr(0, headEnd);
-  const std::size_t blank = head.find(' ');
+  const std::size_t blank = hashed ? head.find(' ') : head.size();
   if (blank == std::string_view::npos) return std::nullopt;
   const std::optional<std::int64_t> length = numberOf(head.substr(0, blank));
   bytes.remove_prefix(headEnd + 1);
-  if (head.substr(blank + 1) != hexOf(hashOf(bytes))) return std::nullopt;
+  if (hashed && head.substr(blank + 1) != hexOf(hashOf(bytes))) return std::nullopt;
   const std::size_t firstStamp = bytes.find('\n');
   if (!length || *length < 0 || firstStamp == std::string_view::npos) return std::nullopt;
   const std::size_t secondStamp = bytes.find('\n', firstStamp + 1);

@@ -16,7 +16,9 @@
 // The marker, rewritten over its old bytes:
 //   "vantiro history marker 2 <length> <16 hex digits>\n", the digits a
 //     hash of all that follows, so that a marker read while it was being
-//     rewritten (new bytes, then old ones) is none
+//     rewritten (new bytes, then old ones) is none; a marker of the version
+//     before, "vantiro history marker 1 <length>\n" without the digits, is
+//     still read
 //   the database's stamp line and the WAL's: "<device> <inode> <size>
 //     <modified ns> <changed ns>\n" (the WAL's change time written as 0),
 //     or "-\n" for a file that is not there (or an empty WAL)

@@ -58,4 +58,24 @@ TEST(HistoryMarkerUnitTest, AMarkerThatIsNotWholeVouchesForNothing) {
   EXPECT_TRUE(markerVouchesFor(place, playsOf(other)));
 }
 
+// A marker left by the version before, which had no hash, still vouches, so
+// that the runs it let watch without opening the database are recorded.
+TEST(HistoryMarkerUnitTest, AMarkerWithoutAHashFromTheVersionBeforeIsStillRead) {
+  TempDir dir;
+  const std::vector<HistoryPlay> recorded = playsTitled("eins");
+  ASSERT_TRUE(recordHistory(dir.path(), playsOf(recorded)));
+  const FilePlace place(historyDatabasePath(dir.path()));
+  const std::string markerPath = historyDatabasePath(dir.path()) + kMarkerSuffix;
+  const std::string hashed = readFile(markerPath);
+  const std::size_t headEnd = hashed.find('\n');
+  const std::size_t hashStart = hashed.rfind(' ', headEnd);
+  ASSERT_NE(headEnd, std::string::npos);
+  std::string unhashed = hashed.substr(0, hashStart) + hashed.substr(headEnd);
+  unhashed.replace(0, std::string("vantiro history marker 2").size(), "vantiro history marker 1");
+  writeFile(markerPath, unhashed);
+  EXPECT_TRUE(markerVouchesFor(place, playsOf(recorded)));
+  EXPECT_TRUE(noteWatchedRun(place, playsOf(recorded)));
+  EXPECT_EQ(readWatchedRuns(place).runs.size(), 1u);
+}
+
 }  // namespace
