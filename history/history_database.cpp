@@ -142,6 +142,15 @@ HistoryFault faultOf(int code) {
 constexpr const char* kWalSuffix = "-wal";
 constexpr const char* kShmSuffix = "-shm";
 
+// SQLite's WAL and WAL index beside a database are made by those who may
+// write it. Files of those names of anyone else (planted before SQLite made
+// them), or links, would let that user feed or take the history's pages:
+// the history is not used while they are there.
+bool journalFilesTrusted(const std::string& path) {
+  return absentOrTrustedBeside(path + kWalSuffix, path) &&
+         absentOrTrustedBeside(path + kShmSuffix, path);
+}
+
 // The database header's fields that tell a file of this version in WAL mode
 // (big-endian, at their offsets in the first 100 bytes).
 constexpr std::size_t kHeaderBytes = 100;
@@ -361,6 +370,10 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
       return;
     }
   }
+  if (!journalFilesTrusted(path)) {
+    fail(HistoryFault::unreadable);
+    return;
+  }
   // Reading a file this process may not write would leave a WAL and its
   // index beside it, as read-only as the file, and no run could write the
   // history once the file is writable again. With no WAL beside it, the file
@@ -387,7 +400,7 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_handler(db_, waitWhileBusy, &busyWait_);
     const std::optional<int> version = ownVersion();
-    if (!version) return;
+    if (!version || !journalFilesStillTrusted()) return;
     version_ = *version;
     // A query of all time reads every song once: room for all of them
     // (taken only as pages are read).
@@ -578,7 +591,17 @@ std::optional<std::vector<HistoryGap>> HistoryDatabase::watchedOfGaps() {
   return merged;
 }
 
-bool HistoryDatabase::begin() { return execute("BEGIN IMMEDIATE") && migrate(); }
+bool HistoryDatabase::begin() {
+  return execute("BEGIN IMMEDIATE") && journalFilesStillTrusted() && migrate();
+}
+
+bool HistoryDatabase::journalFilesStillTrusted() {
+  // SQLite may have made them since the constructor looked, as may another user.
+  const char* const path = sqlite3_db_filename(db_, "main");
+  if (path != nullptr && journalFilesTrusted(path)) return true;
+  fail(HistoryFault::unreadable);
+  return false;
+}
 
 bool HistoryDatabase::commit() {
   for (const auto& [search, tally] : importTallies_) {

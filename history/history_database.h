@@ -198,6 +198,9 @@ class HistoryDatabase {
   // program's and not newer; nothing, with the fault, otherwise.
   std::optional<int> ownVersion();
   bool migrate();
+  // Whether the WAL and WAL index beside the open database are still of
+  // those who may write it; fails the connection otherwise.
+  bool journalFilesStillTrusted();
   bool migrateGaps();
   // What a version 1 file shows was watched (see migrateGaps).
   std::optional<std::vector<HistoryGap>> watchedOfGaps();

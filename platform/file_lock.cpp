@@ -1,17 +1,15 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
-#include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/retry_on_interrupt.h"
 #include "platform/side_file.h"
 
@@ -24,42 +22,11 @@ constexpr std::chrono::milliseconds kLockRetryInterval{20};
 constexpr std::size_t kMaxLockFileBytes = 4096;
 constexpr mode_t kOwnLockFileMode = 0600;
 constexpr mode_t kReadBits = 0444;
-constexpr std::size_t kPasswdBufferBytes = 16384;
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
-}
-
-// Whether `user` is a member of `group`, by the user's password and group
-// entries; false for a user without a password entry.
-bool inGroup(uid_t user, gid_t group) {
-  passwd entry = {};
-  passwd* found = nullptr;
-  std::vector<char> buffer(kPasswdBufferBytes);
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return false;
-  }
-  if (entry.pw_gid == group) return true;
-  int count = 0;
-  ::getgrouplist(entry.pw_name, entry.pw_gid, nullptr, &count);
-  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 1));
-  count = static_cast<int>(groups.size());
-  if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
-  for (int i = 0; i < count; ++i) {
-    if (groups[static_cast<std::size_t>(i)] == group) return true;
-  }
-  return false;
-}
-
-// Whether `user` may write a file of this status, as the kernel decides:
-// by the owner's bits for its owner, the group's for a member, else the others'.
-bool userMayWrite(uid_t user, const struct stat& file) {
-  if (user == 0) return true;
-  if (user == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
-  if (inGroup(user, file.st_gid)) return (file.st_mode & S_IWGRP) != 0;
-  return (file.st_mode & S_IWOTH) != 0;
 }
 
 // What the lock file is made for: the store as it is, or as a save would make it.

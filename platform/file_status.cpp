@@ -1,8 +1,13 @@
 #include "platform/file_status.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "platform/descriptor.h"
 #include "platform/retry_on_interrupt.h"
@@ -32,4 +37,51 @@ std::string fileHead(const std::string& path, std::size_t bytes) {
 
 bool mayWrite(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+namespace {
+
+constexpr std::size_t kPasswdBufferBytes = 16384;
+
+// Whether `user` is a member of `group`, by the user's password and group
+// entries; false for a user without a password entry.
+bool inGroup(uid_t user, gid_t group) {
+  passwd entry = {};
+  passwd* found = nullptr;
+  std::vector<char> buffer(kPasswdBufferBytes);
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return false;
+  }
+  if (entry.pw_gid == group) return true;
+  int count = 0;
+  ::getgrouplist(entry.pw_name, entry.pw_gid, nullptr, &count);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 1));
+  count = static_cast<int>(groups.size());
+  if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
+// Whether `user` may write a file of this status, as the kernel decides:
+// by the owner's bits for its owner, the group's for a member, else the others'.
+}  // namespace
+
+bool userMayWrite(uid_t user, const struct stat& file) {
+  if (user == 0) return true;
+  if (user == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
+  if (inGroup(user, file.st_gid)) return (file.st_mode & S_IWGRP) != 0;
+  return (file.st_mode & S_IWOTH) != 0;
+}
+
+bool absentOrTrustedBeside(const std::string& path, const std::string& reference) {
+  struct stat entry = {};
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  if (!S_ISREG(entry.st_mode)) return false;
+  const uid_t owner = entry.st_uid;
+  if (owner == ::geteuid() || owner == 0) return true;
+  struct stat file = {};
+  return ::stat(reference.c_str(), &file) == 0 &&
+         (owner == file.st_uid || userMayWrite(owner, file));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,3 +25,12 @@ std::string fileHead(const std::string& path, std::size_t bytes);
 
 // Whether this process, by its effective user and groups, may write the file.
 bool mayWrite(const std::string& path);
+
+// Whether `user` may write a file of this status, as the kernel decides:
+// by the owner's bits for its owner, the group's for a member, else the others'.
+bool userMayWrite(uid_t user, const struct stat& file);
+
+// Whether `path` names nothing, or a regular file (not a link) that a user
+// who may write `reference` made: this process's user, root, the owner of
+// `reference`, or a user whom its mode and group let write it.
+bool absentOrTrustedBeside(const std::string& path, const std::string& reference);

@@ -429,6 +429,8 @@ struct Fault {
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
 const Row kG{276, "g", "acht"};
+// A user who is neither the test's nor nobody.
+constexpr uid_t kPlanter = 54321;
 
 class HistoryFaultTest : public HistoryRunTest, public ::testing::WithParamInterface<Fault> {
  public:
@@ -617,6 +619,19 @@ const Fault kFaults[] = {
        ::unlink((t.databasePath() + "-shm").c_str());
      },
      "is from a newer version of the program", true, true},
+    {"a WAL of another user, planted where the WAL goes",
+     [](HistoryFaultTest& t) {
+       const std::string wal = t.databasePath() + "-wal";
+       ::unlink(wal.c_str());
+       writeFile(wal, "");
+       ASSERT_EQ(::chown(wal.c_str(), kPlanter, kPlanter), 0);
+       ASSERT_EQ(::chmod(wal.c_str(), 0666), 0);
+     },
+     [](HistoryFaultTest& t) { ::unlink((t.databasePath() + "-wal").c_str()); },
+     "cannot be opened or read", true, true, false, false, true,
+     [](HistoryFaultTest&) {
+       if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+     }},
     {"another program's database",
      [](HistoryFaultTest& t) {
        t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
