@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The systemd user units as `cmake --install` lays them out: for each prefix,
-# the units lie in the directory the README names, each ExecStart names the
+# the units lie in the directory README.md and HACKING.md name, each ExecStart names the
 # program installed under that prefix, and `systemd-analyze verify` accepts
 # them without a word. Exits 77 (skipped) without systemd-analyze.
 # Usage: user_units_test.sh BUILD_DIR
