@@ -8,6 +8,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/version1_history.h"
 
 namespace {
 
@@ -263,19 +264,7 @@ TEST_F(HistoryDatabaseTest, AVersionOneFileIsMigratedInPlace) {
   constexpr std::int64_t t = kMorning;  // 07:00 UTC
   const auto at = [](int minutes) { return std::to_string(t + minutes * 60); };
   const std::string sql =
-      "CREATE TABLE songs(id INTEGER PRIMARY KEY, artist BLOB NOT NULL, title BLOB NOT NULL,"
-      " search TEXT NOT NULL, UNIQUE(artist, title));"
-      "CREATE VIRTUAL TABLE song_search USING fts5(search, content='songs', content_rowid='id',"
-      " tokenize='trigram case_sensitive 1');"
-      "CREATE TABLE plays(id INTEGER PRIMARY KEY, song INTEGER NOT NULL REFERENCES songs(id),"
-      " start INTEGER, time_cell BLOB NOT NULL, show BLOB, first_seen INTEGER NOT NULL,"
-      " page INTEGER NOT NULL CHECK(page IN (1, 2)), placed INTEGER NOT NULL);"
-      "CREATE UNIQUE INDEX plays_dated ON plays(start, song) WHERE start IS NOT NULL;"
-      "CREATE UNIQUE INDEX plays_undated ON plays(time_cell, song) WHERE start IS NULL;"
-      "CREATE INDEX plays_placed ON plays(placed);"
-      "CREATE INDEX plays_by_song ON plays(song, placed);"
-      "CREATE TABLE gaps(id INTEGER PRIMARY KEY, from_start INTEGER NOT NULL,"
-      " to_start INTEGER NOT NULL, UNIQUE(from_start, to_start));"
+      std::string(kVersion1Schema) +
       "INSERT INTO songs VALUES (1, 'A', 'a', 'a' || char(10) || 'a'),"
       " (2, 'GRO' || char(7838), 'x', 'gro' || char(223) || char(10) || 'x'),"
       " (3, 'gro' || char(223), 'x', 'gro' || char(223) || char(10) || 'x'),"

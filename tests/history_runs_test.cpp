@@ -29,6 +29,7 @@
 #include "tests/support/station_simulator.h"
 #include "tests/support/station_times.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/version1_history.h"
 
 namespace {
 
@@ -327,15 +328,7 @@ TEST_F(HistoryImportTest, AVersionOneHistoryIsMergedWithItsStretchesNotWatched) 
   const std::string old = files.file("version1.sqlite");
   const auto at = [&](const Row& row) { return std::to_string(minute - row.minutesAgo * kMinute); };
   const std::string sql =
-      "CREATE TABLE songs(id INTEGER PRIMARY KEY, artist BLOB NOT NULL, title BLOB NOT NULL,"
-      " search TEXT NOT NULL, UNIQUE(artist, title));"
-      "CREATE VIRTUAL TABLE song_search USING fts5(search, content='songs', content_rowid='id',"
-      " tokenize='trigram case_sensitive 1');"
-      "CREATE TABLE plays(id INTEGER PRIMARY KEY, song INTEGER NOT NULL REFERENCES songs(id),"
-      " start INTEGER, time_cell BLOB NOT NULL, show BLOB, first_seen INTEGER NOT NULL,"
-      " page INTEGER NOT NULL CHECK(page IN (1, 2)), placed INTEGER NOT NULL);"
-      "CREATE TABLE gaps(id INTEGER PRIMARY KEY, from_start INTEGER NOT NULL,"
-      " to_start INTEGER NOT NULL, UNIQUE(from_start, to_start));"
+      std::string(kVersion1Schema) +
       "INSERT INTO songs VALUES (1, CAST('b' AS BLOB), CAST('zwei' AS BLOB), 'b\nzwei'),"
       " (2, CAST('c' AS BLOB), CAST('drei' AS BLOB), 'c\ndrei'),"
       " (3, CAST('e' AS BLOB), CAST('fuenf' AS BLOB), 'e\nfuenf');"
