@@ -14,7 +14,11 @@ for tool in bash dpkg-query grep basename cat id; do
   ln -s "$(command -v "$tool")" "$bin/$tool"
 done
 
-run=(env PATH="$bin" bash "$script" vantiro-missing-one vantiro-missing-two)
+# A copy beside them, since another user may not reach the tree (under /root, say).
+cp "$script" "$bin/install-deps.sh"
+chmod 755 "$bin/install-deps.sh"
+
+run=(env PATH="$bin" bash "$bin/install-deps.sh" vantiro-missing-one vantiro-missing-two)
 if [ "$(id -u)" -eq 0 ]; then
   if ! command -v setpriv >/dev/null; then
     echo "skipped: root without setpriv cannot run it as another user"
