@@ -374,6 +374,14 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     fail(HistoryFault::unreadable);
     return;
   }
+  // A new history is readable only by those who may write it, and so are the
+  // WAL and WAL index SQLite makes with its mode: a user who could only read
+  // them could hold their locks and stall every write.
+  if (access == Access::write && !status.exists &&
+      !createForWriters(path, 0666 & ~currentUmask())) {
+    fail(HistoryFault::unreadable);
+    return;
+  }
   // Reading a file this process may not write would leave a WAL and its
   // index beside it, as read-only as the file, and no run could write the
   // history once the file is writable again. With no WAL beside it, the file

@@ -1,6 +1,7 @@
 #include "history/history_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,6 +107,29 @@ TEST_F(HistoryDatabaseTest, RecordsEachPlayOnceKeepsRepeatsAndMarksWhatNoRunWatc
        {"A/a", "B/b", "C/c", "D/d", "gap 3-8"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(c.filter), c.want) << c.name;
+}
+
+// Only those who may write a new history may read it or its WAL and WAL
+// index: a user who could open them could hold SQLite's locks on them.
+TEST_F(HistoryDatabaseTest, ANewHistoryIsReadOnlyByThoseWhoMayWriteIt) {
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{022, 0600}, {002, 0660}, {000, 0666}, {077, 0600}};
+  for (const auto& c : cases) {
+    std::remove(path.c_str());
+    std::remove((path + "-wal").c_str());
+    std::remove((path + "-shm").c_str());
+    const mode_t before = ::umask(c.umask);
+    const bool recorded = record({play(kMorning, "a", "x")});
+    ::umask(before);
+    ASSERT_TRUE(recorded) << std::oct << c.umask;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      struct stat status = {};
+      ASSERT_EQ(::stat((path + suffix).c_str(), &status), 0) << suffix;
+      EXPECT_EQ(status.st_mode & 0777, c.mode) << std::oct << c.umask << suffix;
+    }
+  }
 }
 
 TEST_F(HistoryDatabaseTest, SongCountsPutTheMostPlayedFirstAndTiesTheLatestPlayed) {

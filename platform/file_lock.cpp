@@ -23,12 +23,6 @@ constexpr std::size_t kMaxLockFileBytes = 4096;
 constexpr mode_t kOwnLockFileMode = 0600;
 constexpr mode_t kReadBits = 0444;
 
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 // What the lock file is made for: the store as it is, or as a save would make it.
 struct StoreFacts {
   bool exists = false;
@@ -123,10 +117,7 @@ bool lockBy(int fd, SteadyClock::time_point deadline) {
   }
 }
 
-mode_t lockFileMode(mode_t storeMode) {
-  const mode_t write = storeMode & 0222;
-  return write | (write << 1);
-}
+mode_t lockFileMode(mode_t storeMode) { return readableByWritersOnly(storeMode); }
 
 FileLock::FileLock(const FilePlace& place, std::chrono::milliseconds wait) {
   if (!place.isOpen()) return;

@@ -85,3 +85,21 @@ bool absentOrTrustedBeside(const std::string& path, const std::string& reference
   return ::stat(reference.c_str(), &file) == 0 &&
          (owner == file.st_uid || userMayWrite(owner, file));
 }
+
+mode_t readableByWritersOnly(mode_t mode) {
+  const mode_t write = mode & 0222;
+  return write | (write << 1);
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+bool createForWriters(const std::string& path, mode_t mode) {
+  const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               S_IRUSR | S_IWUSR));
+  if (file.fd() < 0) return errno == EEXIST;
+  return ::fchmod(file.fd(), readableByWritersOnly(mode) | S_IRUSR | S_IWUSR) == 0;
+}

@@ -34,3 +34,14 @@ bool userMayWrite(uid_t user, const struct stat& file);
 // who may write `reference` made: this process's user, root, the owner of
 // `reference`, or a user whom its mode and group let write it.
 bool absentOrTrustedBeside(const std::string& path, const std::string& reference);
+
+// The write bits of `mode`, and each read bit only where the same class may
+// write (0644 gives 0600, 0664 gives 0660, 0666 gives 0666).
+mode_t readableByWritersOnly(mode_t mode);
+
+// The process's umask, read without changing it.
+mode_t currentUmask();
+
+// Makes `path` an empty file of readableByWritersOnly(`mode`), read and
+// written by its maker in any case. True also when the file already exists.
+bool createForWriters(const std::string& path, mode_t mode);
