@@ -70,6 +70,8 @@ PlaylistEntry entryAt(std::string_view records, std::size_t start) {
   return entry;
 }
 
-std::string_view timeAt(std::string_view records, std::size_t start) {
-  return fieldAt(records, start);
+bool sameSongAt(std::string_view records, std::size_t start, std::string_view time,
+                std::string_view artist, std::string_view title) {
+  return fieldAt(records, start) == time && fieldAt(records, start) == artist &&
+         fieldAt(records, start) == title;
 }

@@ -48,5 +48,6 @@ void appendRecord(std::string& records, const std::string& time, const std::stri
 bool wholeRecordAt(std::string_view records, std::size_t start, std::size_t& end);
 // The song of the whole record at `start`.
 PlaylistEntry entryAt(std::string_view records, std::size_t start);
-// The time text of the whole record at `start`, without a copy.
-std::string_view timeAt(std::string_view records, std::size_t start);
+// Whether the whole record at `start` holds exactly these three strings.
+bool sameSongAt(std::string_view records, std::size_t start, std::string_view time,
+                std::string_view artist, std::string_view title);

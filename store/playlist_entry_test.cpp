@@ -80,7 +80,19 @@ TEST(PlaylistEntry, RecordsInOneStringMatchTheStreamedOnes) {
     ASSERT_TRUE(wholeRecordAt(records, starts[i], end)) << i;
     EXPECT_EQ(end, i + 1 < starts.size() ? starts[i + 1] : records.size()) << i;
     EXPECT_EQ(entryAt(records, starts[i]), songs[i]) << i;
-    EXPECT_EQ(timeAt(records, starts[i]), songs[i].time) << i;
+    EXPECT_TRUE(sameSongAt(records, starts[i], songs[i].time, songs[i].artist, songs[i].title))
+        << i;
+  }
+  // The same bytes split into other fields, or one field differing, are another song.
+  const struct {
+    const char* time;
+    const char* artist;
+    const char* title;
+  } others[] = {{"10:0", "4ABC", "xy"}, {"10:04", "AB", "Cxy"}, {"10:04", "ABC", "x"},
+                {"10:04", "ABC", "xyz"}, {"10:04", "abc", "xy"}, {"10:04 ", "ABC", "xy"}};
+  for (const auto& other : others) {
+    EXPECT_FALSE(sameSongAt(records, 0, other.time, other.artist, other.title))
+        << other.time << '/' << other.artist << '/' << other.title;
   }
   // Every cut inside the last record, and a length of 4 GiB - 1, make no whole record.
   for (std::size_t cut = starts.back(); cut < records.size(); ++cut) {

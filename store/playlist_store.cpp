@@ -88,9 +88,13 @@ PlaylistStore::~PlaylistStore() {
 
 bool PlaylistStore::add(const std::string& time, const std::string& artist,
                         const std::string& title) {
+  // A time text alone recurs day after day: only the same time, artist and
+  // title make a song already stored.
   if (checkingDuplicates_) {
     for (const std::uint64_t start : starts_) {
-      if (timeAt(records_, static_cast<std::size_t>(start)) == time) return false;
+      if (sameSongAt(records_, static_cast<std::size_t>(start), time, artist, title)) {
+        return false;
+      }
     }
   }
   starts_.push_back(records_.size());

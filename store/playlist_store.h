@@ -144,7 +144,8 @@ class PlaylistStore {
   PlaylistStore& operator=(const PlaylistStore&) = delete;
 
   // Appends the song unless the duplicate check is still on and a stored
-  // entry has the same time text. True when appended.
+  // entry has the same time, artist and title, byte for byte. True when
+  // appended.
   bool add(const std::string& time, const std::string& artist, const std::string& title);
 
   // Writes the newest kMaxSavedEntries entries if an entry was added and the

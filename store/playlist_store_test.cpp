@@ -115,16 +115,46 @@ TEST_F(PlaylistStoreTest, LoadsAnyNumberButSavesTheNewestHundred) {
 TEST_F(PlaylistStoreTest, DuplicateCheckEndsWithTheFirstNewSong) {
   writeFile(storePath(), recordsOf({{"10:00", "A", "a"}, {"10:04", "B", "b"}}));
   PlaylistStore store(dir.path());
-  EXPECT_FALSE(store.add("10:04", "other", "song"));
+  EXPECT_FALSE(store.add("10:04", "B", "b"));
   EXPECT_FALSE(store.changed());
   EXPECT_TRUE(store.checksDuplicates());
-  EXPECT_FALSE(store.add("10:00", "", "")) << "any stored entry counts, however old";
+  EXPECT_FALSE(store.add("10:00", "A", "a")) << "any stored entry counts, however old";
   EXPECT_TRUE(store.add("10:04 ", "B", "b")) << "a trailing blank makes another time";
   EXPECT_FALSE(store.checksDuplicates());
   EXPECT_TRUE(store.add("10:04", "B", "b")) << "after the first new song nothing is checked";
   EXPECT_TRUE(store.changed());
   ASSERT_EQ(store.entries().size(), 4u);
   EXPECT_EQ(store.entries()[3].time, "10:04");
+}
+
+TEST_F(PlaylistStoreTest, StoredTimeOfAnotherSongIsNoDuplicate) {
+  // A time of day comes back every day: yesterday's song at the same time
+  // must not hide today's.
+  const std::vector<PlaylistEntry> stored = {{"00:37", "Yesterday Band", "Old Song"},
+                                             {"00:41", "B", "b"}};
+  const struct {
+    PlaylistEntry offered;
+    bool added;
+  } cases[] = {
+      {{"00:37", "Neuschnee", "Polarlicht"}, true},
+      {{"00:37", "Yesterday Band", "Old Song "}, true},
+      {{"00:37", "yesterday band", "Old Song"}, true},
+      {{"00:37", "Yesterday Ban", "dOld Song"}, true},
+      {{"00:37", "Yesterday Band", "Old Song"}, false},
+      {{"00:41", "B", "b"}, false},
+  };
+  for (const auto& c : cases) {
+    writeFile(storePath(), recordsOf(stored));
+    {
+      PlaylistStore store(dir.path());
+      EXPECT_EQ(store.add(c.offered.time, c.offered.artist, c.offered.title), c.added)
+          << c.offered.artist << '/' << c.offered.title;
+      EXPECT_EQ(store.checksDuplicates(), !c.added) << c.offered.artist << '/' << c.offered.title;
+    }
+    std::vector<PlaylistEntry> want = stored;
+    if (c.added) want.push_back(c.offered);
+    EXPECT_EQ(readFile(storePath()), recordsOf(want)) << c.offered.artist << '/' << c.offered.title;
+  }
 }
 
 TEST_F(PlaylistStoreTest, DuplicateCheckIsCaseSensitiveAndEndsOnEmptyStore) {

@@ -86,6 +86,36 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   EXPECT_EQ(storeBytes(), recordsOf(all));
 }
 
+TEST_F(RunPathTest, NewSongAtTheTimeOfAStoredSongOfAnotherDayIsShownAndStored) {
+  // Yesterday's 00:45 is still stored when today's 00:45 comes on.
+  const PlaylistEntry yesterday("00:45", "Yesterday Band", "Old Song");
+  const std::vector<PlaylistEntry> stored = joined({yesterday}, kPlaylistSongs);
+  writeFile(storePath(), recordsOf(stored));
+  StationSimulator station({kFixtures + "/newsong", kStationPages});
+
+  ProcessResult result = run({"station", station.host(), "showitems", "2"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            "Nachtexpress mit Mara\n"
+            "00:45  nordwand -- kaltfront\n"
+            "00:41  die lichtmaschine -- nachtfalter");
+  const std::vector<PlaylistEntry> all = joined(stored, {{"00:45", "Nordwand", "Kaltfront"}});
+  EXPECT_EQ(storeBytes(), recordsOf(all));
+
+  // The same page again adds nothing and leaves the file alone.
+  struct stat before = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &before), 0);
+  result = run({"station", station.host(), "showitems", "1"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Nachtexpress mit Mara\n00:45  nordwand -- kaltfront");
+  struct stat after = {};
+  ASSERT_EQ(::stat(storePath().c_str(), &after), 0);
+  EXPECT_EQ(storeBytes(), recordsOf(all));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 TEST_F(RunPathTest, LiveMixRunTakesTheMixSongsAndItsHeadingInsteadOfTheShow) {
   StationSimulator station({kFixtures + "/livemix", kStationPages});
   const ProcessResult result = run({"station", station.host(), "showitems", "4", "convert", "0"});
