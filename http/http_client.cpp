@@ -207,7 +207,7 @@ bool readResponse(const Socket& socket, std::chrono::milliseconds idleLimit,
 }
 
 std::string requestHead(const UrlParts& parts, bool isPost, std::int32_t bodyLength,
-                        const char* extraHeader) {
+                        const char* extraHeader, HostLine hostLine) {
   const char* path = parts.path[0] == '\0' ? "/" : parts.path;
   const int port = parts.port & 0xFFFF;
   std::string head;
@@ -228,9 +228,7 @@ std::string requestHead(const UrlParts& parts, bool isPost, std::int32_t bodyLen
   }
   head += "Host: ";
   head += parts.host;
-  // A server that answers for several sites on other ports tells them apart
-  // by the port.
-  if (port != kDefaultPort) {
+  if (hostLine == HostLine::nameAndPort && port != kDefaultPort) {
     head += ':';
     head += std::to_string(port);
   }
@@ -253,7 +251,8 @@ long HttpClient::sendText(const Socket& socket, std::string_view text) {
 
 int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
                          std::int32_t bodyLength, HttpTranscript& transcript,
-                         std::string_view dropBefore, const FetchBudget& budget) {
+                         std::string_view dropBefore, const FetchBudget& budget,
+                         HostLine hostLine) {
   const FetchTimeLimits& limits = budget.limits;
   const SteadyClock::time_point start = steadyNow();
   const SteadyClock::time_point deadline = std::min(budget.runDeadline, start + limits.overall);
@@ -280,7 +279,7 @@ int HttpClient::exchange(const char* url, const char* extraHeader, char* body,
 
   // The whole request goes out in one send: a server that reads it in one
   // receive sees it whole.
-  std::string request = requestHead(parts, body != nullptr, bodyLength, extraHeader);
+  std::string request = requestHead(parts, body != nullptr, bodyLength, extraHeader, hostLine);
   std::string requestText = request;
   if (body != nullptr && bodyLength != 0) {
     request.append(body, static_cast<std::size_t>(bodyLength));
@@ -330,10 +329,11 @@ bool isGoodAnswerHead(std::string_view head) {
 }
 
 FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore,
-                              const FetchBudget& budget) {
+                              const FetchBudget& budget, HostLine hostLine) {
   HttpClient client;
   HttpTranscript transcript;
-  raiseOnFailure(client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, budget));
+  raiseOnFailure(
+      client.exchange(url.c_str(), nullptr, nullptr, 0, transcript, dropBefore, budget, hostLine));
   // Without a byte of the answer the head is empty, and so no good answer.
   const bool good = isGoodAnswerHead(transcript.responseHead);
   return {std::move(transcript.responseBody), good};

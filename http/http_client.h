@@ -45,6 +45,12 @@ struct FetchBudget {
 // The budget of a run that starts now: its fetches over by limits.run from now.
 FetchBudget runFetchBudget(const FetchTimeLimits& limits);
 
+// What the Host line names besides the host: a page's own link is asked
+// for by its host name alone, whatever its port; the station's pages at a
+// port other than 80 name that port too, for a server that tells sites
+// apart by it.
+enum class HostLine { nameOnly, nameAndPort };
+
 // One HTTP exchange's record: what went out and what came back, split at the
 // first empty line of the response.
 struct HttpTranscript {
@@ -76,7 +82,7 @@ class HttpClient {
   // `budget.runDeadline`.
   int exchange(const char* url, const char* extraHeader, char* body, std::int32_t bodyLength,
                HttpTranscript& transcript, std::string_view dropBefore = {},
-               const FetchBudget& budget = {});
+               const FetchBudget& budget = {}, HostLine hostLine = HostLine::nameOnly);
 
   // Sends the bytes of `text` with one send, and more only to finish one
   // that went out in part; gives the bytes sent, or what a first send that
@@ -86,10 +92,11 @@ class HttpClient {
 
 // The head of a request for `parts`, through its empty line, as the exchange
 // sends it: the request line (path "/" for an empty one), the fixed header
-// lines, a Content-Length line when `bodyLength` is not 0, the Host line with
-// the port when it is not 80, and `extraHeader` (with its own line end).
+// lines, a Content-Length line when `bodyLength` is not 0, the Host line (the
+// upper-cased host, and with HostLine::nameAndPort the port when it is not
+// 80), and `extraHeader` (with its own line end).
 std::string requestHead(const UrlParts& parts, bool isPost, std::int32_t bodyLength,
-                        const char* extraHeader);
+                        const char* extraHeader, HostLine hostLine = HostLine::nameOnly);
 
 // Reads one response from `socket` into the empty `head` and `body`: the head
 // through its first empty line (LF alone ends a line, CRs alone make no line
@@ -115,9 +122,11 @@ struct FetchedPage {
 // True when `head` begins with a status line "HTTP/<version> 2xx".
 bool isGoodAnswerHead(std::string_view head);
 
-// fetchPage that also tells whether the answer was a good one.
+// fetchPage that also tells whether the answer was a good one, with the
+// Host line that `hostLine` asks for.
 FetchedPage fetchAnsweredPage(const std::string& url, std::string_view dropBefore = {},
-                              const FetchBudget& budget = {});
+                              const FetchBudget& budget = {},
+                              HostLine hostLine = HostLine::nameOnly);
 
 // GETs `url` and returns the response body exactly as received, or with a
 // `dropBefore` marker only what begins at its first occurrence; throws

@@ -71,8 +71,8 @@ class HttpClientTest : public ::testing::Test {
 };
 
 TEST_F(HttpClientTest, SendsTheExactRequestBytes) {
-  // The test server's port is never 80, so the Host line names it.
-  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  // The test server's port is never 80; the Host line names the host alone.
+  const std::string host = "Host: 127.0.0.1\r\n";
   const std::string postType = "Content-Type: application/x-www-form-urlencoded\r\n";
   const struct {
     const char* name;
@@ -111,32 +111,43 @@ TEST_F(HttpClientTest, SendsTheExactRequestBytes) {
   }
 }
 
-TEST(RequestHead, HostLineNamesThePortWhenItIsNot80) {
+TEST(RequestHead, HostLineNamesThePortOnlyWhenAskedAndNot80) {
   const std::string playlist = "GET /core/playlist.php3 HTTP/1.0\r\n" + kCommonLines;
   const struct {
     const char* url;
-    std::string head;
+    std::string nameOnly;     // a link found on a page
+    std::string nameAndPort;  // the station's own pages
   } cases[] = {
-      // The built-in station's pages: no port, none in the Host line.
       {"http://radio.vantiro.example/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
       {"http://radio.vantiro.example/core/",
+       "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
       {"http://Radio.Vantiro.Example:80/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
       {"http://radio.vantiro.example:0080/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
       // Ports wrap to their low 16 bits, and so does the one the line names.
       {"http://radio.vantiro.example:65616/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n"},
       {"http://Radio.Vantiro.Example:8080/core/playlist.php3",
+       playlist + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        playlist + "Host: RADIO.VANTIRO.EXAMPLE:8080\r\n\r\n"},
-      {"http://127.0.0.1:65617/core/playlist.php3", playlist + "Host: 127.0.0.1:81\r\n\r\n"},
+      {"http://127.0.0.1:65617/core/playlist.php3", playlist + "Host: 127.0.0.1\r\n\r\n",
+       playlist + "Host: 127.0.0.1:81\r\n\r\n"},
       {"http://radio.vantiro.example:8080",
+       "GET / HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE\r\n\r\n",
        "GET / HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE:8080\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(requestHead(HttpClient::parseUrl(c.url), false, 0, nullptr), c.head) << c.url;
+    const UrlParts parts = HttpClient::parseUrl(c.url);
+    EXPECT_EQ(requestHead(parts, false, 0, nullptr), c.nameOnly) << c.url;
+    EXPECT_EQ(requestHead(parts, false, 0, nullptr, HostLine::nameOnly), c.nameOnly) << c.url;
+    EXPECT_EQ(requestHead(parts, false, 0, nullptr, HostLine::nameAndPort), c.nameAndPort) << c.url;
   }
 }
 
@@ -155,14 +166,19 @@ bool hostsFileHasLocalhost() {
   return false;
 }
 
-TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameAndThePort) {
+TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameAndThePortWhereAsked) {
   if (!hostsFileHasLocalhost()) GTEST_SKIP() << "no 127.0.0.1 localhost line in /etc/hosts";
   // "LocalHost" resolves through the hosts file to 127.0.0.1.
   const std::string port = std::to_string(server.port());
-  get("http://LocalHost:" + port + "/core/");
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0],
-            "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: LOCALHOST:" + port + "\r\n\r\n");
+  const std::string url = "http://LocalHost:" + port + "/core/";
+  get(url);
+  fetchPage(url);
+  fetchAnsweredPage(url, {}, {}, HostLine::nameAndPort);
+  const std::string head = "GET /core/ HTTP/1.0\r\n" + kCommonLines;
+  EXPECT_EQ(
+      server.requests(),
+      (std::vector<std::string>{head + "Host: LOCALHOST\r\n\r\n", head + "Host: LOCALHOST\r\n\r\n",
+                                head + "Host: LOCALHOST:" + port + "\r\n\r\n"}));
 }
 
 TEST_F(HttpClientTest, PortNumbersWrapToTheirLow16Bits) {

@@ -72,6 +72,19 @@ bool lookUpIpv4(const char* host, std::uint32_t& address) {
   return true;
 }
 
+// `host` read as IPv4 address text by the resolver itself, without a lookup.
+bool readNumericAddress(const char* host, std::uint32_t& address) {
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(found);
+  return true;
+}
+
 // One name lookup, shared by the thread that makes it and the caller that
 // waits for it; whichever of them goes last frees it.
 struct PendingLookup {
@@ -174,12 +187,15 @@ bool isNumericHost(const std::string& host) {
 
 bool resolveIpv4(const char* host, std::uint32_t& address, milliseconds limit) {
   if (host == nullptr || *host == '\0' || isUnderInvalid(host)) return false;
-  // Address text needs no lookup and no thread. It is read as four decimal
-  // numbers alone: getaddrinfo would read "127.0.0.010" as octal and
-  // "0x7f.1" as hex, so such a name never resolves.
-  if (parseDottedQuad(host, address)) return address != htonl(INADDR_ANY);
-  if (isNumericHost(host)) return false;
-  if (!lookUpIpv4Within(host, limit, address)) return false;
+  // Address text needs no lookup and no thread: the resolver reads it as an
+  // address in any of its forms ("127.1", "0x7f.0.0.1", "2130706433"). Text
+  // of numbers that it cannot read so is no name a name server could know,
+  // so it is never sent to one.
+  if (isNumericHost(host)) {
+    if (!readNumericAddress(host, address)) return false;
+  } else if (!lookUpIpv4Within(host, limit, address)) {
+    return false;
+  }
   return address != htonl(INADDR_ANY);
 }
 

@@ -33,8 +33,8 @@ class Socket {
 // that outlived its limit is still pending, other names count as not
 // resolving. A stop request (platform/stop_signals.h) ends the wait.
 constexpr std::chrono::milliseconds kDefaultLookupLimit{10000};
-// Address text is a dotted quad as parseDottedQuad reads it; any other name
-// that isNumericHost calls numeric never resolves.
+// A name that isNumericHost calls numeric is read as the resolver reads
+// address text (octal, hex and parts left out included) and never looked up.
 bool resolveIpv4(const char* host, std::uint32_t& address,
                  std::chrono::milliseconds limit = kDefaultLookupLimit);
 

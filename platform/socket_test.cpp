@@ -51,29 +51,35 @@ struct Listener {
 
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
-TEST(ResolveIpv4, GivesTheFirstIpv4AddressOrNothing) {
-  std::uint32_t address = 0;
-  ASSERT_TRUE(resolveIpv4("127.0.0.1", address));
-  EXPECT_EQ(address, kLoopback);
-  ASSERT_TRUE(resolveIpv4("127.0.0.10", address));
-  EXPECT_EQ(address, htonl(0x7F00000A));
-  // Numbers that the C library would read in octal, in hex or with parts
-  // left out are no address here, and no name either.
+TEST(ResolveIpv4, ReadsAddressTextAsTheResolverDoesAndRefusesWhatIsNoAddress) {
+  // Address text in the forms the resolver reads: octal, hex, parts left out.
+  const struct {
+    const char* host;
+    std::uint32_t address;
+  } resolved[] = {
+      {"127.0.0.1", 0x7F000001},    {"127.0.0.10", 0x7F00000A}, {"127.0.0.010", 0x7F000008},
+      {"127.0.0.0001", 0x7F000001}, {"0x7f.0.0.1", 0x7F000001}, {"0X7F000001", 0x7F000001},
+      {"2130706433", 0x7F000001},   {"127.1", 0x7F000001},      {"255.255.255.255", 0xFFFFFFFF}};
+  for (const auto& c : resolved) {
+    std::uint32_t address = 0;
+    EXPECT_TRUE(resolveIpv4(c.host, address)) << '"' << c.host << '"';
+    EXPECT_EQ(address, htonl(c.address)) << '"' << c.host << '"';
+  }
+  // Text of numbers that is no address is never looked up as a name either.
   const char* unresolvable[] = {"",
                                 "0.0.0.0",
+                                "0",
+                                "0x",
                                 "no-such-station.invalid",
                                 "RADIO.INVALID.",
                                 "invalid",
-                                "127.0.0.010",
                                 "127.0.0.08",
-                                "0x7f.0.0.1",
-                                "0X7F000001",
-                                "2130706433",
-                                "127.1",
                                 "127.0.0.1.",
-                                "0x",
-                                "127.0.0.256"};
+                                "127.0.0.256",
+                                "1..2",
+                                "1.2.3.4.5"};
   for (const char* name : unresolvable) {
+    std::uint32_t address = 0;
     EXPECT_FALSE(resolveIpv4(name, address)) << '"' << name << '"';
   }
 }

@@ -16,8 +16,8 @@ std::string stationUrl(const std::string& stationHost, const char* path) {
 
 // fetchPage, noting in `answers` (when given) a page that was not answered well.
 ByteBuffer fetchNoting(const std::string& url, StationAnswers* answers, const FetchBudget& budget,
-                       std::string_view dropBefore = {}) {
-  FetchedPage page = fetchAnsweredPage(url, dropBefore, budget);
+                       HostLine hostLine, std::string_view dropBefore = {}) {
+  FetchedPage page = fetchAnsweredPage(url, dropBefore, budget, hostLine);
   if (answers != nullptr && !page.goodAnswer) answers->badAnswer = true;
   return std::move(page.body);
 }
@@ -32,7 +32,7 @@ std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationH
                                PageSongs* songs) {
   const PlaylistPageReading reading =
       readPlaylistPage(fetchNoting(stationUrl(stationHost, kPlaylistPagePath), answers, budget,
-                                   kPlaylistPageFirstMarker)
+                                   HostLine::nameAndPort, kPlaylistPageFirstMarker)
                            .view(),
                        store, songs);
   if (answers != nullptr && !reading.recognised) answers->unrecognisedPage = true;
@@ -46,12 +46,14 @@ std::string scrapePlaylistPage(PlaylistStore& store, const std::string& stationH
 std::string scrapeShowTitle(const std::string& stationHost, const FetchBudget& budget,
                             StationAnswers* answers) {
   return readShowTitle(
-      fetchNoting(stationUrl(stationHost, kStartPagePath), answers, budget).view());
+      fetchNoting(stationUrl(stationHost, kStartPagePath), answers, budget, HostLine::nameAndPort)
+          .view());
 }
 
 std::string scrapeLiveMixPage(const std::string& url, PlaylistStore& store,
                               const FetchBudget& budget, StationAnswers* answers,
                               PageSongs* songs) {
-  return readLiveMixPage(fetchNoting(url, answers, budget, kLiveMixPageFirstMarker).view(), store,
-                         songs);
+  return readLiveMixPage(
+      fetchNoting(url, answers, budget, HostLine::nameOnly, kLiveMixPageFirstMarker).view(), store,
+      songs);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "store/playlist_entry.h"
@@ -18,8 +19,9 @@ namespace {
 const std::string kFixtures = VANTIRO_FIXTURE_DIR;
 const std::string kStationPages = kFixtures + "/station";
 
-// The request for `path` as the program sends it to the station on `host`
-// ("127.0.0.1:PORT"): a port other than 80 is part of the Host line.
+// The request for `path` with `host` in its Host line: the station's own
+// pages name the port of `station 127.0.0.1:PORT`, a link found on a page
+// names its host alone.
 std::string request(const std::string& host, const std::string& path) {
   return "GET " + path +
          " HTTP/1.0\r\n"
@@ -37,9 +39,21 @@ const std::string kStartPagePath = "/core/";
 // The link is taken from the page byte for byte: "&amp;" stays.
 const std::string kLiveMixPath = "/live/mix.php3?mix=12&amp;view=full";
 
-// The requests of a run that reads the playlist page and then `second`.
-std::vector<std::string> runRequests(const StationSimulator& station, const std::string& second) {
-  return {request(station.host(), kPlaylistPath), request(station.host(), second)};
+// The requests of a run that reads the playlist page and then the start page.
+std::vector<std::string> runRequests(const StationSimulator& station) {
+  return {request(station.host(), kPlaylistPath), request(station.host(), kStartPagePath)};
+}
+
+// The requests of a run that reads the playlist page and then the live mix's
+// page that it links to on `linkHost`.
+std::vector<std::string> mixRunRequests(const StationSimulator& station,
+                                        const std::string& linkHost = "127.0.0.1") {
+  return {request(station.host(), kPlaylistPath), request(linkHost, kLiveMixPath)};
+}
+
+std::string upperCased(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::vector<std::string> requestsSince(const StationSimulator& station, std::size_t first) {
@@ -56,7 +70,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_EQ(station.requests(), runRequests(station, kStartPagePath));
+  EXPECT_EQ(station.requests(), runRequests(station));
 
   // The same page again: nothing new, so the store file is not touched.
   struct stat before = {};
@@ -71,7 +85,7 @@ TEST_F(RunPathTest, RunsRecordTheNewSongsOnceAndPrintTheShowAndTheNewestSongs) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(requestsSince(station, earlierRequests), runRequests(station, kStartPagePath));
+  EXPECT_EQ(requestsSince(station, earlierRequests), runRequests(station));
 
   // One new song on top of the page: only that one is added.
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
@@ -131,7 +145,33 @@ TEST_F(RunPathTest, LiveMixRunTakesTheMixSongsAndItsHeadingInsteadOfTheShow) {
   all.emplace_back("00:02", "Mira Vey", "Signal Ost");
   all.emplace_back("00:09", "Kay Nordlicht feat. \xc9lodie", "Sonnenwende");
   EXPECT_EQ(storeBytes(), recordsOf(all));
-  EXPECT_EQ(station.requests(), runRequests(station, kLiveMixPath));
+  EXPECT_EQ(station.requests(), mixRunRequests(station));
+}
+
+TEST_F(RunPathTest, LiveMixLinkWithANumericHostIsReachedAsTheResolverReadsIt) {
+  // The station's own address is typed by the user and must be plain; a
+  // link on its page goes to the resolver as it stands.
+  TempDir pages;
+  StationSimulator station({pages.path(), kFixtures + "/livemix", kStationPages});
+  const std::string port = std::to_string(station.port());
+  const std::string linkingPage = readFile(kFixtures + "/livemix/core/playlist.php3");
+  ASSERT_NE(linkingPage.find(kStationHostPlaceholder), std::string::npos);
+  for (const char* linkHost : {"127.0.0.0001", "2130706433", "0x7f.1"}) {
+    ::mkdir((pages.path() + "/core").c_str(), 0700);
+    writeFile(pages.path() + "/core/playlist.php3",
+              replaceAll(linkingPage, kStationHostPlaceholder, linkHost + (":" + port)));
+    ::unlink(storePath().c_str());
+    const std::size_t earlierRequests = station.requests().size();
+    const ProcessResult result = run({"station", station.host(), "showitems", "1", "convert", "0"});
+    EXPECT_EQ(result.exitCode, 0) << linkHost;
+    EXPECT_EQ(result.output,
+              "Live-Mix: DJ Kay &amp; Friends\n"
+              "00:09  Kay Nordlicht feat. \x90lodie -- Sonnenwende")
+        << linkHost;
+    EXPECT_EQ(requestsSince(station, earlierRequests),
+              mixRunRequests(station, upperCased(linkHost)))
+        << linkHost;
+  }
 }
 
 TEST_F(RunPathTest, WithoutAStationTheTitleSaysSoAndTheStoredSongsFollow) {
@@ -158,7 +198,7 @@ TEST_F(RunPathTest, MalformedLiveMixPageReportsAProgramExceptionAndKeepsThePlayl
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Vantiro Radio <program exception>\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_EQ(station.requests(), runRequests(station, kLiveMixPath));
+  EXPECT_EQ(station.requests(), mixRunRequests(station));
 }
 
 TEST_F(RunPathTest, StartPageWithoutMarkersIsTheWholeTitle) {
@@ -175,7 +215,7 @@ TEST_F(RunPathTest, NoTitleAndNoItemsPrintNothingButStillRecord) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_EQ(station.requests(), runRequests(station, kStartPagePath));
+  EXPECT_EQ(station.requests(), runRequests(station));
 }
 
 TEST_F(RunPathTest, StationKeywordPointsTheRunAtAnotherHostChosenAtRunTime) {
@@ -189,7 +229,7 @@ TEST_F(RunPathTest, StationKeywordPointsTheRunAtAnotherHostChosenAtRunTime) {
   EXPECT_EQ(result.output, "Nachtexpress mit Mara\n00:41  die lichtmaschine -- nachtfalter");
   result = run({"station", second.host(), "notitle", "showitems", "1"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(second.requests(), runRequests(second, kStartPagePath));
+  EXPECT_EQ(second.requests(), runRequests(second));
   EXPECT_EQ(first.requests().size(), 2u);
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
 
