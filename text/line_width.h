@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// No cutting: the value of outputSettings.lineWidth without `width`.
+// No cutting: the line width of a run whose command line gives no `width`.
 constexpr std::uint32_t kNoLineWidth = 0;
 constexpr std::uint32_t kMaxLineWidth = 1000;
 
