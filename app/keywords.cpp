@@ -35,9 +35,12 @@ bool isHostName(const std::string& host) {
     const std::size_t length = labelEnd - labelStart;
     if (length == 0 || length > 63) return false;
     if (host[labelStart] == '-' || host[labelEnd - 1] == '-') return false;
+    // ASCII letters and digits alone, whatever the locale calls a letter.
     for (std::size_t i = labelStart; i < labelEnd; ++i) {
-      const unsigned char c = static_cast<unsigned char>(host[i]);
-      if (!std::isalnum(c) && c != '-') return false;
+      const char c = host[i];
+      const bool letterOrDigit =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      if (!letterOrDigit && c != '-') return false;
     }
     if (dot == std::string::npos) return true;
     labelStart = dot + 1;

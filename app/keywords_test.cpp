@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -346,6 +351,110 @@ TEST(Keywords, HistoryAndItsFilters) {
     EXPECT_EQ(parsed.settings.recordHistory, c.record) << trace;
     EXPECT_EQ(parsed.settings.output.form == OutputForm::csv, c.csv) << trace;
   }
+}
+
+// Station host texts built from pieces that lie on either side of the rule:
+// numbers with and without leading zeros, in hex, too many or too few of
+// them, labels with hyphens, odd letters and lengths, and ports of every
+// kind. None holds a byte that a CMake list or line would change (";", "[",
+// "]", "\\", a line end).
+std::vector<std::string> generatedStationHosts() {
+  const std::vector<std::string> numbers = {"0",    "1",    "00",    "01",  "010",  "08", "127",
+                                            "255",  "256",  "0255",  "999", "1000", "0x", "0x7f",
+                                            "0X7F", "0xff", "0x100", "0xg", "",     "1e1"};
+  const std::vector<std::string> labels = {"a",
+                                           "radio",
+                                           "a-b",
+                                           "-a",
+                                           "a-",
+                                           "A9",
+                                           "xn--bcher-kva",
+                                           "0xbeef",
+                                           "beef",
+                                           "a_b",
+                                           "r@dio",
+                                           "a b",
+                                           std::string(63, 'a'),
+                                           std::string(64, 'a')};
+  const std::vector<std::string> ports = {"",       ":",      ":0",     ":1",      ":80",
+                                          ":00080", ":65535", ":65536", ":123456", ":8o",
+                                          ":+80",   ": 80",   ":80:81", ":000001"};
+  std::vector<std::string> hosts;
+  for (const std::string& a : numbers) {
+    hosts.push_back(a);
+    for (const std::string& b : numbers) hosts.push_back(a + "." + b);
+  }
+  // Three to five numbers, and numbers mixed with labels: a fixed stride
+  // through the combinations keeps the table small and the same every run.
+  std::uint32_t pick = 7;
+  const auto next = [&](std::size_t count) {
+    pick = pick * 1103515245u + 12345u;
+    return (pick >> 8) % count;
+  };
+  for (std::size_t i = 0; i < 400; ++i) {
+    std::string host = numbers[next(numbers.size())];
+    const std::size_t parts = 3 + i % 3;
+    for (std::size_t part = 1; part < parts; ++part) {
+      host += ".";
+      host += (i % 7 == 0 && part == parts - 1) ? labels[next(labels.size())]
+                                                : numbers[next(numbers.size())];
+    }
+    hosts.push_back(host);
+  }
+  for (const std::string& a : labels) {
+    hosts.push_back(a);
+    hosts.push_back(a + ".example");
+    hosts.push_back(a + ".");
+    hosts.push_back("." + a);
+  }
+  hosts.push_back(std::string(4, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
+                  "." + std::string(63, 'd') + "." + std::string(57, 'e'));  // 253
+  hosts.push_back(std::string(4, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
+                  "." + std::string(63, 'd') + "." + std::string(58, 'e'));  // 254
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    // Every host with no port, with a good one and with a bad one; every
+    // port with a few hosts.
+    values.push_back(hosts[i]);
+    values.push_back(hosts[i] + ports[4 + i % 3]);
+    values.push_back(hosts[i] + ports[i % ports.size()]);
+  }
+  for (const std::string& port : ports) {
+    for (const char* host : {"radio.example", "127.0.0.1", "127.0.0.010", "0x7f.0.0.1"}) {
+      values.push_back(host + port);
+    }
+  }
+  return values;
+}
+
+TEST(StationHost, TheConfigureRuleTakesWhatTheKeywordTakes) {
+  const std::vector<std::string> values = generatedStationHosts();
+  TempDir dir;
+  std::string list;
+  for (const std::string& value : values) list += "v:" + value + "\n";
+  writeFile(dir.file("hosts"), list);
+  ProcessOptions options;
+  options.timeoutSeconds = 120;
+  const ProcessResult run =
+      runProcess(VANTIRO_CMAKE_COMMAND,
+                 {"-DVANTIRO_STATION_HOST_LIST=" + dir.file("hosts"),
+                  "-DVANTIRO_STATION_HOST_VERDICTS=" + dir.file("verdicts"), "-P",
+                  std::string(VANTIRO_SOURCE_DIR) + "/cmake/station_host.cmake"},
+                 options);
+  ASSERT_EQ(run.exitCode, 0);
+  std::istringstream verdicts(readFile(dir.file("verdicts")));
+  std::size_t taken = 0;
+  std::size_t checked = 0;
+  for (std::string verdict; std::getline(verdicts, verdict); ++checked) {
+    ASSERT_LT(checked, values.size());
+    const bool byRule = verdict == "1";
+    taken += byRule ? 1 : 0;
+    EXPECT_EQ(byRule, isStationHost(values[checked])) << '"' << values[checked] << '"';
+  }
+  EXPECT_EQ(checked, values.size()) << "the rule gave a verdict for every value";
+  // Both sides of the rule are in the table.
+  EXPECT_GT(taken, values.size() / 10);
+  EXPECT_LT(taken, values.size() - values.size() / 10);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 # The rule for VANTIRO_STATION_HOST, the same as the `station` keyword's: a
-# host name (labels of letters, digits and inner hyphens, 1 to 63 characters
-# each, 253 at most in all) or a dotted IPv4 address (four numbers up to 255),
-# then optionally ":" and a port of digits alone, 1 to 65535. A name of digits
-# and dots alone must be a whole address.
+# host name (labels of ASCII letters, digits and inner hyphens, 1 to 63
+# characters each, 253 at most in all) or a dotted IPv4 address (four decimal
+# numbers up to 255 without leading zeros), then optionally ":" and a port of
+# at most five digits, 1 to 65535. A name of digits, dots and hex prefixes
+# alone ("0x7f.1", "127.0.0.010") must be such an address, since the C
+# library would read it in hex or octal.
 #
 # Included by the build, it gives vantiro_check_station_host(). Run as a
 # script (cmake -DVANTIRO_STATION_HOST=... -P cmake/station_host.cmake) it
-# checks that value, so that the rule can be tested without a configure.
+# checks that value, so that the rule can be tested without a configure;
+# with -DVANTIRO_STATION_HOST_LIST=FILE -DVANTIRO_STATION_HOST_VERDICTS=OUT
+# it reads one value per line of FILE, each after a leading "v:", and writes
+# 1 (taken) or 0 (refused) per value to OUT, one per line.
 
-# Ends the configure with an error unless `host` follows the rule.
-function(vantiro_check_station_host host)
+# Sets `result` to TRUE when `host` follows the rule, else FALSE.
+function(vantiro_station_host_valid host result)
   set(valid TRUE)
   set(name "${host}")
   string(FIND "${host}" ":" colon)
@@ -25,11 +30,12 @@ function(vantiro_check_station_host host)
     endif()
   endif()
   string(LENGTH "${name}" name_length)
-  if(name MATCHES "^[0-9.]*$")
+  set(hex_part "0[xX][0-9A-Fa-f]*")
+  set(numeric_part "(${hex_part}|[0-9]*)")
+  if(name MATCHES "[0-9]" AND name MATCHES "^${numeric_part}(\\.${numeric_part})*$")
     if(name MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
       foreach(part "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
-        string(LENGTH "${part}" part_length)
-        if(part_length GREATER 3 OR part GREATER 255)
+        if(NOT part MATCHES "^(0|[1-9][0-9]?[0-9]?)$" OR part GREATER 255)
           set(valid FALSE)
         endif()
       endforeach()
@@ -48,15 +54,36 @@ function(vantiro_check_station_host host)
       endif()
     endforeach()
   endif()
+  set(${result} ${valid} PARENT_SCOPE)
+endfunction()
+
+# Ends the configure with an error unless `host` follows the rule.
+function(vantiro_check_station_host host)
+  vantiro_station_host_valid("${host}" valid)
   if(NOT valid)
     message(FATAL_ERROR
       "VANTIRO_STATION_HOST is \"${host}\", which is not a station host. Give a host "
-      "name or a dotted IPv4 address, optionally followed by :PORT (digits, 1 to 65535), "
-      "as the `station` keyword takes it: -DVANTIRO_STATION_HOST=radio.example.org or "
-      "-DVANTIRO_STATION_HOST=192.0.2.7:8080.")
+      "name or a dotted IPv4 address of four decimal numbers without leading zeros, "
+      "optionally followed by :PORT (digits, 1 to 65535), as the `station` keyword takes "
+      "it: -DVANTIRO_STATION_HOST=radio.example.org or -DVANTIRO_STATION_HOST=192.0.2.7:8080.")
   endif()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  vantiro_check_station_host("${VANTIRO_STATION_HOST}")
+  if(DEFINED VANTIRO_STATION_HOST_LIST)
+    file(STRINGS "${VANTIRO_STATION_HOST_LIST}" lines)
+    set(verdicts "")
+    foreach(line IN LISTS lines)
+      string(SUBSTRING "${line}" 2 -1 value)
+      vantiro_station_host_valid("${value}" valid)
+      if(valid)
+        string(APPEND verdicts "1\n")
+      else()
+        string(APPEND verdicts "0\n")
+      endif()
+    endforeach()
+    file(WRITE "${VANTIRO_STATION_HOST_VERDICTS}" "${verdicts}")
+  else()
+    vantiro_check_station_host("${VANTIRO_STATION_HOST}")
+  endif()
 endif()

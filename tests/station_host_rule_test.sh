@@ -17,7 +17,8 @@ accepted=(radio.vantiro.example localhost 127.0.0.1 127.0.0.1:8080 radio.example
   "$(printf 'a%.0s' {1..63}).example")
 refused=('host[:port]' "" : radio: radio:0 radio:65536 radio:123456 radio:8o radio:+80
   " radio" 1.2.3 1.2.3.4.5 256.1.1.1 1.2.3.0004 1..2.3 .radio radio. radio..example
-  -radio radio- 'a;b' a_b.example 'r@dio' "$(printf 'a%.0s' {1..64}).example" 1.2.3.4:80:81)
+  -radio radio- 'a;b' a_b.example 'r@dio' 010.0.0.1 127.0.0.010 0x7f.0.0.1 1.2.3.04 127.1
+  2130706433 $'b\xfccher.example' "$(printf 'a%.0s' {1..64}).example" 1.2.3.4:80:81)
 
 failures=0
 check() {
