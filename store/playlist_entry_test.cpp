@@ -88,7 +88,7 @@ TEST(PlaylistEntry, RecordsInOneStringMatchTheStreamedOnes) {
     const char* time;
     const char* artist;
     const char* title;
-  } others[] = {{"10:0", "4ABC", "xy"}, {"10:04", "AB", "Cxy"}, {"10:04", "ABC", "x"},
+  } others[] = {{"10:0", "4ABC", "xy"},  {"10:04", "AB", "Cxy"}, {"10:04", "ABC", "x"},
                 {"10:04", "ABC", "xyz"}, {"10:04", "abc", "xy"}, {"10:04 ", "ABC", "xy"}};
   for (const auto& other : others) {
     EXPECT_FALSE(sameSongAt(records, 0, other.time, other.artist, other.title))
