@@ -86,6 +86,8 @@ std::vector<PendingBatch> newestBatches(const std::vector<PendingBatch>& batches
   std::size_t bytes = 0;
   for (auto batch = batches.rbegin(); batch != batches.rend(); ++batch) {
     const std::vector<std::string_view> own = batchRecords(*batch);
+    // A batch without records (a damaged file's) takes no room and hides nothing.
+    if (own.empty()) continue;
     std::size_t first = own.size();
     std::size_t size = kBatchOverhead;
     while (first > 0 && records < maxRecords && bytes + size + own[first - 1].size() <= maxBytes) {

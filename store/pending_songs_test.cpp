@@ -95,4 +95,24 @@ TEST(PendingSongs, OldestFirstAndTrimmingDropsOnlyTheOldest) {
   }
 }
 
+TEST(PendingSongs, EmptyBatchDoesNotHideTheOlderOnes) {
+  // A damaged file may hold a batch without records; the older batches
+  // still count while there is room.
+  const std::vector<PendingBatch> batches = {batch(10, 1, songs("a", 3)), batch(20, 2, {}),
+                                             batch(30, 3, songs("c", 3))};
+  const struct {
+    std::size_t maxRecords;
+    std::vector<PlaylistEntry> kept;
+  } cases[] = {
+      {100, joined(songs("a", 3), songs("c", 3))},
+      {4, joined(std::vector<PlaylistEntry>(1, songs("a", 3).back()), songs("c", 3))},
+      {3, songs("c", 3)},
+  };
+  for (const auto& c : cases) {
+    const std::vector<PendingBatch> kept = newestBatches(batches, c.maxRecords, 1 << 20);
+    EXPECT_EQ(recordsIn(kept), recordsOf(c.kept)) << c.maxRecords;
+    for (const PendingBatch& part : kept) EXPECT_FALSE(part.records.empty()) << c.maxRecords;
+  }
+}
+
 }  // namespace
