@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/http_client.h"
 #include "scrape/live_mix_page.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
@@ -41,9 +42,17 @@ const std::string kFixtures = VANTIRO_FIXTURE_DIR;
 const std::string kFailedOutput = "Vantiro Radio <Connection Failed>\n";
 const std::string kMixTarget = "/live/mix.php3?mix=12&amp;view=full";
 
-// The short-limits program's fetch limits, in seconds.
-constexpr double kConnectLimit = VANTIRO_SHORT_CONNECT_MS / 1000.0;
+// The short-limits program's fetch limit, in seconds.
 constexpr double kFetchLimit = VANTIRO_SHORT_FETCH_MS / 1000.0;
+// A run that the fetch limit ends is over well within this, however busy the
+// machine: starting and ending a process add far less, and without the short
+// limit the run would go on to the program's own 30 s.
+constexpr double kEndedByTheFetchLimit = 3 * kFetchLimit;
+
+// The program's own limits, in seconds.
+constexpr double kConnectTimeoutSeconds = kConnectTimeout.count() / 1000.0;
+constexpr double kIdleTimeoutSeconds = kIdleTimeout.count() / 1000.0;
+constexpr double kRunFetchTimeoutSeconds = kRunFetchTimeout.count() / 1000.0;
 
 // The sanitizer's own memory comes on top of every figure below.
 long sanitizerSlackMiB() { return builtWithAddressSanitizer() ? 96 : 0; }
@@ -212,7 +221,7 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
     EXPECT_EQ(run.result.exitCode, 0) << c.name;
     EXPECT_EQ(run.result.output, kFailedOutput) << c.name;
     EXPECT_EQ(storeBytes(), "") << c.name;
-    EXPECT_LT(run.seconds, kFetchLimit + 1) << c.name;
+    EXPECT_LT(run.seconds, kEndedByTheFetchLimit) << c.name;
     EXPECT_LT(run.peakRssKiB, (c.peakRssLimitMiB + sanitizerSlackMiB()) * 1024) << c.name;
   }
 }
@@ -266,7 +275,7 @@ TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_LT(run.seconds, 5.0);
+  EXPECT_LT(run.seconds, kIdleTimeoutSeconds);
 }
 
 TEST_F(FetchLimitsTest, LookupThreadThatCannotStartFailsTheFetch) {
@@ -357,18 +366,22 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
 }
 
 TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) {
+  // The program's own limits: only a lookup held to the connect limit of
+  // 10 s ends the run far before the fetch and run limits of 30 s, with room
+  // for a busy machine on either side.
+  static_assert(kRunFetchTimeout >= 3 * kConnectTimeout);
   const SilentMixStation silent("127.83.0.53", scratch.path());
   if (silent.prefix.empty()) GTEST_SKIP() << silent.whyNot;
-  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
-                                      atStation(silent.station.host(), {}), silent.prefix);
+  const MeasuredRun run =
+      runMeasured(VANTIRO_LOOPBACK_PROGRAM, atStation(silent.station.host(), {}), silent.prefix);
   const int queries = silent.nameServer.queries();
   std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
   EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.output, kFailedOutput + std::string(kPlaylistLines));
   EXPECT_TRUE(storeBytes() == recordsOf(kPlaylistSongs));
-  EXPECT_GE(run.seconds, kConnectLimit - 0.1);
-  EXPECT_LT(run.seconds, kConnectLimit + 1);
+  EXPECT_GE(run.seconds, kConnectTimeoutSeconds - 0.1);
+  EXPECT_LT(run.seconds, (kConnectTimeoutSeconds + kRunFetchTimeoutSeconds) / 2);
 }
 
 }  // namespace
