@@ -307,32 +307,36 @@ TEST_F(HttpClientTest, OnlyA2xxStatusLineIsAGoodAnswer) {
 }
 
 TEST_F(HttpClientTest, StalledServersFailWithinTheTimeLimits) {
-  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(700)}};
-  const std::string body(200, 'b');
+  // The limit that must end each fetch is short, the others 20 s, so that a
+  // fetch that ran to another stands out by far more than a busy machine
+  // adds. Trickled a byte per 20 ms, the page would take 20 s.
+  constexpr milliseconds kLong{20000};
+  const std::string body(1000, 'b');
   server.serve("/page", okResponse(body));
   server.serve("/body", "\n" + body);
   const struct {
     const char* name;
     ServerFault fault;
     const char* path;
+    FetchTimeLimits limits;
     double atLeast;  // the limit that ends it
   } cases[] = {
-      {"silent server", ServerFault::kNeverAnswer, "/page", 0.3},
-      {"trickling head", ServerFault::kTrickle, "/page", 0.7},
-      {"trickling body", ServerFault::kTrickle, "/body", 0.7},
+      {"silent server", ServerFault::kNeverAnswer, "/page", {kLong, milliseconds(300), kLong}, 0.3},
+      {"trickling head", ServerFault::kTrickle, "/page", {kLong, kLong, milliseconds(700)}, 0.7},
+      {"trickling body", ServerFault::kTrickle, "/body", {kLong, kLong, milliseconds(700)}, 0.7},
   };
   for (const auto& c : cases) {
     server.setFault(c.fault, milliseconds(20));
     const auto start = steadyNow();
     try {
-      fetchPage(server.url(c.path), {}, shortLimits);
+      fetchPage(server.url(c.path), {}, {c.limits});
       ADD_FAILURE() << c.name << " did not fail";
     } catch (const MessageFailure& failure) {
       EXPECT_STREQ(failure.what(), "<Connection Failed>") << c.name;
     }
     const double elapsed = secondsSince(start);
     EXPECT_GE(elapsed, c.atLeast - 0.01) << c.name;
-    EXPECT_LT(elapsed, c.atLeast + 0.5) << c.name;
+    EXPECT_LT(elapsed, c.atLeast + 5) << c.name;
   }
 }
 
@@ -400,7 +404,9 @@ TEST_F(HttpClientTest, NoFetchGoesOnPastTheRunDeadline) {
 }
 
 TEST_F(HttpClientTest, SlowServerWithinTheLimitsIsReadWhole) {
-  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(300), milliseconds(3000)}};
+  // 23 bytes 20 ms apart, about 0.5 s, within limits that a busy machine's
+  // late wake-ups cannot reach.
+  const FetchBudget shortLimits{{milliseconds(1000), milliseconds(1000), milliseconds(10000)}};
   server.serve("/page", "HTTP/1.0 200 OK\r\n\r\nslow");
   server.setFault(ServerFault::kTrickle, milliseconds(20));
   EXPECT_EQ(fetchPage(server.url("/page"), {}, shortLimits), "slow");

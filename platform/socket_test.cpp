@@ -124,9 +124,11 @@ TEST(ConnectWithin, GivesUpWhenTheListenerNeverAnswers) {
     const auto start = steadyNow();
     stalled = !connectWithin(queued.back(), kLoopback, listener.port, milliseconds(300));
     if (stalled) {
+      // Ten times the limit, which a busy machine cannot eat: left to the
+      // system, the handshake would be retried for minutes.
       const double elapsed = secondsSince(start);
       EXPECT_GE(elapsed, 0.29);
-      EXPECT_LT(elapsed, 1.0);
+      EXPECT_LT(elapsed, 3.0);
     }
   }
   EXPECT_TRUE(stalled);
@@ -167,11 +169,13 @@ TEST(ReceiveBytes, EndsAtTheIdleLimitOrTheDeadlineWhicheverComesFirst) {
   SocketPair pair;
   char buffer[8];
   std::size_t received = 0;
+  // The later limit lies 20 s out, so that a wait that ran to it stands out
+  // from the earlier one by far more than a busy machine adds.
   const struct {
     int idleMs;
     int deadlineMs;
     double expected;
-  } cases[] = {{200, 2000, 0.2}, {2000, 200, 0.2}, {100, 0, 0.0}};
+  } cases[] = {{200, 20000, 0.2}, {20000, 200, 0.2}, {20000, 0, 0.0}};
   for (const auto& c : cases) {
     const auto start = steadyNow();
     EXPECT_EQ(receiveBytes(pair.near, buffer, 8, milliseconds(c.idleMs),
@@ -180,7 +184,7 @@ TEST(ReceiveBytes, EndsAtTheIdleLimitOrTheDeadlineWhicheverComesFirst) {
         << c.idleMs << "/" << c.deadlineMs;
     const double elapsed = secondsSince(start);
     EXPECT_GE(elapsed, c.expected - 0.005) << c.idleMs << "/" << c.deadlineMs;
-    EXPECT_LT(elapsed, c.expected + 0.3) << c.idleMs << "/" << c.deadlineMs;
+    EXPECT_LT(elapsed, c.expected + 5) << c.idleMs << "/" << c.deadlineMs;
   }
 }
 
@@ -220,13 +224,15 @@ TEST(ReceiveBytes, KeepsWaitingThroughSignals) {
   char buffer[4];
   std::size_t received = 0;
   const auto start = steadyNow();
-  const ReceiveStatus status =
-      receiveBytes(pair.near, buffer, 4, milliseconds(2000), start + milliseconds(2000), received);
+  // Limits of 20 s: a wait that ran to them after a signal stands out from
+  // the byte that comes after some 120 ms, however busy the machine.
+  const ReceiveStatus status = receiveBytes(pair.near, buffer, 4, milliseconds(20000),
+                                            start + milliseconds(20000), received);
   sender.join();
   sigaction(SIGUSR1, &previous, nullptr);
   ASSERT_EQ(status, ReceiveStatus::kData);
   EXPECT_EQ(std::string(buffer, received), "z");
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_LT(secondsSince(start), 5.0);
 }
 
 }  // namespace

@@ -119,6 +119,21 @@ bool endedBy(const ProcessResult& result, int signal) {
   return result.signal == signal || (result.signal == 0 && result.exitCode == 128 + signal);
 }
 
+// Waits until `server` has received the whole head of its request number
+// `index` (from 0); false after half a minute.
+bool waitForWholeRequest(const HttpTestServer& server, std::size_t index) {
+  const SteadyClock::time_point deadline = steadyNow() + std::chrono::seconds(30);
+  for (;;) {
+    const std::vector<std::string> requests = server.requests();
+    if (requests.size() > index && (requests[index].find("\r\n\r\n") != std::string::npos ||
+                                    requests[index].find("\n\n") != std::string::npos)) {
+      return true;
+    }
+    if (steadyNow() >= deadline) return false;
+    sleepUntil(steadyNow() + std::chrono::milliseconds(5));
+  }
+}
+
 bool isTempFileName(const std::string& name) {
   const std::string prefix = std::string(kStoreFileName) + ".";
   const std::string suffix = ".tmp";
@@ -305,14 +320,17 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
   const struct {
     const char* name;
     int signal;
-    const char* timeoutName;
-  } cases[] = {{"SIGTERM", SIGTERM, "TERM"}, {"SIGKILL", SIGKILL, "KILL"}};
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
   for (const auto& c : cases) {
     writeFile(storePath(), old);
     mixServer.setFault(ServerFault::kTrickle, std::chrono::milliseconds(20));
     const std::size_t mixRequests = mixServer.requests().size();
-    options.prefix = {"timeout", "--preserve-status", "-s", c.timeoutName, "0.4"};
-    const ProcessResult result = run({"station", station.host()});
+    SpawnedProcess process(program, {"station", station.host()}, options);
+    // The signal comes once the mix page is asked for, however slowly the
+    // run got there; the page takes seconds more to trickle.
+    ASSERT_TRUE(waitForWholeRequest(mixServer, mixRequests)) << c.name;
+    process.sendSignal(c.signal);
+    const ProcessResult result = process.wait(30);
     EXPECT_FALSE(result.timedOut) << c.name;
     EXPECT_TRUE(endedBy(result, c.signal))
         << c.name << ": " << result.exitCode << "/" << result.signal;
@@ -324,7 +342,6 @@ TEST_F(FaultRunTest, SignalWhileTheMixPageTricklesLeavesTheOldStoreAndNoTempFile
 
   // The next run reads the untouched store and adds both pages' songs.
   mixServer.setFault(ServerFault::kNone);
-  options.prefix.clear();
   const ProcessResult result = run({"station", station.host()});
   EXPECT_EQ(result.exitCode, 0);
   std::vector<PlaylistEntry> added = kPlaylistSongs;

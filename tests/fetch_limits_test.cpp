@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/http_client.h"
 #include "scrape/live_mix_page.h"
 #include "store/playlist_store.h"
 #include "tests/support/fault_run_support.h"
@@ -41,9 +42,17 @@ const std::string kFixtures = VANTIRO_FIXTURE_DIR;
 const std::string kFailedOutput = "Vantiro Radio <Connection Failed>\n";
 const std::string kMixTarget = "/live/mix.php3?mix=12&amp;view=full";
 
-// The short-limits program's fetch limits, in seconds.
-constexpr double kConnectLimit = VANTIRO_SHORT_CONNECT_MS / 1000.0;
+// The short-limits program's fetch limit, in seconds.
 constexpr double kFetchLimit = VANTIRO_SHORT_FETCH_MS / 1000.0;
+// A run that the fetch limit ends is over well within this, however busy the
+// machine: starting and ending a process add far less, and without the short
+// limit the run would go on to the program's own 30 s.
+constexpr double kEndedByTheFetchLimit = 3 * kFetchLimit;
+
+// The program's own limits, in seconds.
+constexpr double kConnectTimeoutSeconds = kConnectTimeout.count() / 1000.0;
+constexpr double kIdleTimeoutSeconds = kIdleTimeout.count() / 1000.0;
+constexpr double kRunFetchTimeoutSeconds = kRunFetchTimeout.count() / 1000.0;
 
 // The sanitizer's own memory comes on top of every figure below.
 long sanitizerSlackMiB() { return builtWithAddressSanitizer() ? 96 : 0; }
@@ -212,28 +221,50 @@ TEST_F(FetchLimitsTest, EndlessResponsesFailWithinTheFetchLimitAndBoundedMemory)
     EXPECT_EQ(run.result.exitCode, 0) << c.name;
     EXPECT_EQ(run.result.output, kFailedOutput) << c.name;
     EXPECT_EQ(storeBytes(), "") << c.name;
-    EXPECT_LT(run.seconds, kFetchLimit + 1) << c.name;
+    EXPECT_LT(run.seconds, kEndedByTheFetchLimit) << c.name;
     EXPECT_LT(run.peakRssKiB, (c.peakRssLimitMiB + sanitizerSlackMiB()) * 1024) << c.name;
   }
 }
 
+// `page` behind a response head, padded with an HTML comment to `pieces`
+// trickle pieces of `piece` bytes, the last one about half full.
+std::string responseInPieces(const std::string& page, std::size_t pieces, std::size_t piece) {
+  const std::size_t size = pieces * piece - piece / 2;
+  const std::size_t bare = okResponse(page + "<!---->").size();
+  if (bare > size - 8) throw std::runtime_error("the page does not fit its pieces");
+  return okResponse(page + "<!--" + std::string(size - bare, '-') + "-->");
+}
+
 TEST_F(FetchLimitsTest, WholeRunEndsWithinTheFetchLimitThoughEachPageComesInTime) {
   // Each page alone would come within the fetch limit, the two together not:
-  // the second fetch gets only what the first left of the run's time.
+  // the second fetch gets only what the first left of the run's time. The
+  // pages come in a few pieces, each pause far within the idle limit, so
+  // that a busy machine stretches them by little: the playlist page in 0.9 s,
+  // the start page in 2.4 s, 3.3 s together.
+  constexpr milliseconds kPause{300};
+  constexpr std::size_t kPiece = 512;
+  constexpr std::size_t kFirstPieces = 4;
+  constexpr std::size_t kSecondPieces = 9;
+  static_assert(kPause.count() * 3 <= VANTIRO_SHORT_IDLE_MS);
+  static_assert(kPause.count() * (kFirstPieces - 1) * 2 < VANTIRO_SHORT_FETCH_MS);
+  static_assert(kPause.count() * (kSecondPieces - 1) < VANTIRO_SHORT_FETCH_MS);
+  static_assert(kPause.count() * (kFirstPieces + kSecondPieces - 2) > VANTIRO_SHORT_FETCH_MS);
   const std::string playlist = readFile(kFixtures + "/station/core/playlist.php3");
   const std::string startPage = readFile(kFixtures + "/station/core/index.html");
   HttpTestServer station;
-  station.serve("/core/playlist.php3", okResponse(playlist + "<!--" + std::string(200, '-') + ">"));
-  station.serve("/core/", okResponse(startPage + "<!--" + std::string(5000, '-') + ">"));
-  station.setFault(ServerFault::kTrickle, milliseconds(1));
-  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
-                                      {"station", "127.0.0.1:" + std::to_string(station.port())});
+  station.serve("/core/playlist.php3", responseInPieces(playlist, kFirstPieces, kPiece));
+  station.serve("/core/", responseInPieces(startPage, kSecondPieces, kPiece));
+  station.setFault(ServerFault::kTrickle, kPause, kPiece);
+  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM, atStation(station.host(), {}));
   std::printf("[ limits   ] two trickling pages: %.2f s\n", run.seconds);
-  ASSERT_EQ(station.requests().size(), 2u) << "the playlist page came in time";
+  const std::vector<std::string> requests = station.requests();
+  ASSERT_EQ(requests.size(), 2u) << "the playlist page came in time";
+  EXPECT_EQ(targetOf(requests[0]), "/core/playlist.php3");
+  EXPECT_EQ(targetOf(requests[1]), "/core/");
+  // The start page was cut off: no title, the playlist's songs stored.
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.output, kFailedOutput + kPlaylistLines);
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_LT(run.seconds, kFetchLimit + 0.8);
 }
 
 TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
@@ -244,7 +275,7 @@ TEST_F(FetchLimitsTest, PagesCompleteAtTheirAnnouncedLengthNeedNoClose) {
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines));
   EXPECT_EQ(storeBytes(), recordsOf(kPlaylistSongs));
-  EXPECT_LT(run.seconds, 5.0);
+  EXPECT_LT(run.seconds, kIdleTimeoutSeconds);
 }
 
 TEST_F(FetchLimitsTest, LookupThreadThatCannotStartFailsTheFetch) {
@@ -335,18 +366,22 @@ TEST_F(FetchLimitsTest, LiveMixPageOfEmptyCellsAddsNothingBeyondTheSongBudget) {
 }
 
 TEST_F(FetchLimitsTest, NameLookupThatIsNeverAnsweredEndsWithinTheConnectLimit) {
+  // The program's own limits: only a lookup held to the connect limit of
+  // 10 s ends the run far before the fetch and run limits of 30 s, with room
+  // for a busy machine on either side.
+  static_assert(kRunFetchTimeout >= 3 * kConnectTimeout);
   const SilentMixStation silent("127.83.0.53", scratch.path());
   if (silent.prefix.empty()) GTEST_SKIP() << silent.whyNot;
-  const MeasuredRun run = runMeasured(VANTIRO_SHORT_LIMITS_PROGRAM,
-                                      atStation(silent.station.host(), {}), silent.prefix);
+  const MeasuredRun run =
+      runMeasured(VANTIRO_LOOPBACK_PROGRAM, atStation(silent.station.host(), {}), silent.prefix);
   const int queries = silent.nameServer.queries();
   std::printf("[ limits   ] silent name server: %.2f s, %d queries\n", run.seconds, queries);
   EXPECT_GT(queries, 0) << "the lookup did not reach the silent server";
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.output, kFailedOutput + std::string(kPlaylistLines));
   EXPECT_TRUE(storeBytes() == recordsOf(kPlaylistSongs));
-  EXPECT_GE(run.seconds, kConnectLimit - 0.1);
-  EXPECT_LT(run.seconds, kConnectLimit + 1);
+  EXPECT_GE(run.seconds, kConnectTimeoutSeconds - 0.1);
+  EXPECT_LT(run.seconds, (kConnectTimeoutSeconds + kRunFetchTimeoutSeconds) / 2);
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ std::vector<std::string> pendingFiles(const std::string& directory) {
   return pending;
 }
 
+// How many runs have asked `station` for the start page: each only after
+// it read the playlist page's songs.
+int startPagesAsked(const ChangingStation& station) {
+  const std::vector<std::string> requests = station.server.requests();
+  return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const std::string& r) {
+    return targetOf(r) == "/core/";
+  }));
+}
+
 class StoreRunsTest : public ProgramCopyTest {
  protected:
   // `count` runs of the program started at once; every one must end by itself.
@@ -156,13 +165,14 @@ TEST_F(StoreRunsTest, SongsLeftPendingAreMergedInTheOrderTheirRunsReadThem) {
       const FileLock heldElsewhere(storePath(), std::chrono::milliseconds(0));
       ASSERT_TRUE(heldElsewhere.held());
       // Started one after the other, each waiting for the lock while the
-      // next starts; the next one only once this one has its page, however
-      // slowly programs start here.
+      // next starts; the next one only once this one asks for the start
+      // page, and so has read its songs and taken its clock, however slowly
+      // programs start here.
       std::vector<std::thread> runs;
       for (int i = 0; i < c.runs; ++i) {
         runs.emplace_back([&] { EXPECT_EQ(run({"station", station.host()}).exitCode, 0); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (station.served <= i && std::chrono::steady_clock::now() < deadline) {
+        while (startPagesAsked(station) <= i && std::chrono::steady_clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(c.apart);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -214,12 +215,18 @@ TEST_F(StoreSafetyTest, StoresThatCannotBeReadOrWrittenAreLeftAsTheyWereAndNoRun
 }
 
 TEST_F(StoreSafetyTest, TwoOverlappingRunsBothKeepTheirSongs) {
-  // The first run's live mix comes from a second server that trickles, so the
-  // second run loads, fetches and saves while the first is still fetching.
+  // The first run's live mix comes from a second server that answers only
+  // once the second run is over, so the second run loads, fetches and saves
+  // while the first is still fetching, however slowly it runs. The promise
+  // outlives the server, whose thread may still wait on it.
+  std::promise<void> secondRunOver;
+  const std::shared_future<void> released = secondRunOver.get_future().share();
+  const std::string mixPage = okResponse(readFile(kFixtures + "/livemix/live/mix.php3"));
   HttpTestServer mixServer;
-  mixServer.serve("/live/mix.php3?mix=12&amp;view=full",
-                  okResponse(readFile(kFixtures + "/livemix/live/mix.php3")));
-  mixServer.setFault(ServerFault::kTrickle, std::chrono::milliseconds(2));
+  mixServer.serveOthers([&](const std::string&) {
+    released.wait_for(std::chrono::seconds(30));
+    return mixPage;
+  });
   TempDir pages;
   ASSERT_EQ(::mkdir(pages.file("core").c_str(), 0755), 0);
   writeFile(pages.file("core/playlist.php3"),
@@ -237,6 +244,7 @@ TEST_F(StoreSafetyTest, TwoOverlappingRunsBothKeepTheirSongs) {
   station.setPageDirectories({kFixtures + "/newsong", kStationPages});
   const ProcessResult second = run({"station", station.host()});
   const std::vector<PlaylistEntry> afterSecond = reloaded(dir.path());
+  secondRunOver.set_value();
   firstRun.join();
   ASSERT_EQ(mixServer.requests().size(), 1u);
   EXPECT_EQ(first.exitCode, 0);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -122,10 +123,12 @@ void HttpTestServer::serveOthers(std::function<std::string(const std::string&)> 
   respondToOthers_ = std::move(respond);
 }
 
-void HttpTestServer::setFault(ServerFault fault, std::chrono::milliseconds trickleInterval) {
+void HttpTestServer::setFault(ServerFault fault, std::chrono::milliseconds trickleInterval,
+                              std::size_t tricklePiece) {
   std::lock_guard<std::mutex> lock(mutex_);
   fault_ = fault;
   trickleInterval_ = trickleInterval;
+  tricklePiece_ = std::max<std::size_t>(tricklePiece, 1);
 }
 
 std::vector<std::string> HttpTestServer::requests() const {
@@ -196,12 +199,14 @@ void HttpTestServer::handle(int connection) {
   std::size_t index;
   ServerFault fault;
   std::chrono::milliseconds trickleInterval;
+  std::size_t tricklePiece;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     index = requests_.size();
     requests_.emplace_back();
     fault = fault_;
     trickleInterval = trickleInterval_;
+    tricklePiece = tricklePiece_;
   }
   if (fault == ServerFault::kResetAtAccept) {
     const linger abort = {1, 0};
@@ -236,8 +241,8 @@ void HttpTestServer::handle(int connection) {
   if (fault == ServerFault::kCloseAfterHead) response = headOf(response);
 
   if (fault == ServerFault::kTrickle) {
-    for (const char byte : response) {
-      if (!sendAll(connection, std::string(1, byte))) return;
+    for (std::size_t at = 0; at < response.size(); at += tricklePiece) {
+      if (!sendAll(connection, response.substr(at, tricklePiece))) return;
       pollfd wake = {wakeRead_, POLLIN, 0};
       if (::poll(&wake, 1, static_cast<int>(trickleInterval.count())) > 0) return;
     }

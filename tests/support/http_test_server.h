@@ -36,7 +36,7 @@ enum class ServerFault {
   kNone,
   kResetAtAccept,   // accept, then close with a reset before reading anything
   kNeverAnswer,     // read the request and keep the connection open without a byte
-  kTrickle,         // send the response one byte per trickle interval
+  kTrickle,         // send the response a trickle piece at a time, one per trickle interval
   kCloseAfterHead,  // send the response up to its first empty line, then close
   kHoldOpen,        // send the whole response, then keep the connection open until the peer closes
 };
@@ -62,9 +62,13 @@ class HttpTestServer {
   // Gives the raw response for a target that has no canned one, instead of
   // the 404 page. Called on the server's thread.
   void serveOthers(std::function<std::string(const std::string& target)> respond);
-  // How the following connections are treated.
+  // How the following connections are treated. A trickle sends
+  // `tricklePiece` bytes, then waits `trickleInterval`: a few large pieces
+  // make a slow page whose time hardly grows on a busy machine, where each
+  // of many short waits oversleeps.
   void setFault(ServerFault fault,
-                std::chrono::milliseconds trickleInterval = std::chrono::milliseconds(1000));
+                std::chrono::milliseconds trickleInterval = std::chrono::milliseconds(1000),
+                std::size_t tricklePiece = 1);
   // The raw request bytes of each accepted connection, in the order of accepting.
   std::vector<std::string> requests() const;
 
@@ -85,6 +89,7 @@ class HttpTestServer {
   std::function<std::string(const std::string&)> respondToOthers_;
   ServerFault fault_ = ServerFault::kNone;
   std::chrono::milliseconds trickleInterval_{1000};
+  std::size_t tricklePiece_ = 1;
   std::vector<std::string> requests_;
   std::thread thread_;
 };
