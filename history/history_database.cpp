@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/checked_open.h"
 #include "platform/clock.h"
 #include "platform/file_status.h"
 #include "platform/state_directory.h"
@@ -141,6 +142,71 @@ HistoryFault faultOf(int code) {
 // SQLite's WAL beside the database: its name and this suffix.
 constexpr const char* kWalSuffix = "-wal";
 constexpr const char* kShmSuffix = "-shm";
+constexpr const char* kJournalSuffix = "-journal";
+
+// The database whose WAL, WAL index or rollback journal `path` names, or
+// empty for any other file.
+std::string databaseServedBy(std::string_view path) {
+  for (const std::string_view suffix : {kWalSuffix, kShmSuffix, kJournalSuffix}) {
+    if (path.size() > suffix.size() && path.substr(path.size() - suffix.size()) == suffix) {
+      return std::string(path.substr(0, path.size() - suffix.size()));
+    }
+  }
+  return {};
+}
+
+// Every file SQLite opens for the history goes through the checked open, so
+// that no planted link, FIFO, device, second name or lease takes effect: the
+// WAL, its index and the journal only as files that a user who may write the
+// database made, anything else as a regular file (or a directory flushed
+// after a file in it was made or removed, or the random source).
+int openForSqlite(const char* path, int flags, int mode) {
+  CheckedFileRule rule;
+  rule.trustedBeside = databaseServedBy(path);
+  if (rule.trustedBeside.empty()) {
+    rule.oneLink = false;
+    rule.directoryToo = true;
+    rule.deviceToo = std::string_view(path) == "/dev/urandom";
+  }
+  return openChecked(path, flags, static_cast<mode_t>(mode), rule);
+}
+
+int (*unixAccess)(sqlite3_vfs*, const char*, int, int*) = nullptr;
+
+// A WAL or journal that the checked open would refuse is no WAL or journal
+// at all: SQLite never plays back a journal it did not find trusted.
+int accessForSqlite(sqlite3_vfs* vfs, const char* path, int flags, int* result) {
+  const std::string database = databaseServedBy(path);
+  if (flags == SQLITE_ACCESS_EXISTS && !database.empty()) {
+    CheckedFileRule rule;
+    rule.trustedBeside = database;
+    struct stat status = {};
+    if (!presentAndTrusted(path, rule, status)) {
+      *result = 0;
+      return SQLITE_OK;
+    }
+  }
+  return unixAccess(vfs, path, flags, result);
+}
+
+// The system's VFS with the checks above, made the default once, before the
+// first connection.
+void useCheckedFiles() {
+  static const bool installed = [] {
+    sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    if (system == nullptr ||
+        system->xSetSystemCall(
+            system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openForSqlite)) != SQLITE_OK) {
+      return false;
+    }
+    static sqlite3_vfs checked = *system;
+    checked.zName = "vantiro-checked";
+    unixAccess = system->xAccess;
+    checked.xAccess = accessForSqlite;
+    return sqlite3_vfs_register(&checked, 1) == SQLITE_OK;
+  }();
+  static_cast<void>(installed);
+}
 
 // SQLite's WAL and WAL index beside a database are made by those who may
 // write it. Files of those names of anyone else (planted before SQLite made
@@ -354,6 +420,7 @@ const char* historyFaultText(HistoryFault fault) {
 HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
                                  std::chrono::milliseconds wait)
     : busyWait_(wait) {
+  useCheckedFiles();
   const PathStatus status = pathStatus(path);
   if (status.exists && !status.regular) {
     fail(HistoryFault::unreadable);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "history/history_database.h"
 #include "history/history_recording.h"
@@ -538,6 +539,27 @@ class HistoryFaultTest : public HistoryRunTest, public ::testing::WithParamInter
     return readFile(path);
   }
 
+  // A hot rollback journal of another history: one that SQLite would play
+  // back over this history as it opens it, putting that history's pages in
+  // its place. Made from a copy of this history whose songs are renamed,
+  // caught while a transaction of the sqlite3 program changes it.
+  std::string hotJournalOfAnotherHistory() {
+    const std::string copy = errors.file("planted.sqlite");
+    const std::string journal = errors.file("planted-journal");
+    std::ostringstream script;
+    script << "cp '" << databasePath() << "' '" << copy << "' && sqlite3 '" << copy
+           << "' \"PRAGMA journal_mode = DELETE; UPDATE songs SET artist = 'planted'\" >/dev/null"
+           << " && printf '%s\\n' 'PRAGMA synchronous = OFF;' 'BEGIN;' 'DELETE FROM plays;'"
+           << " \".shell cp '" << copy << "-journal' '" << journal << "'\" 'ROLLBACK;'"
+           << " | sqlite3 '" << copy << "'";
+    EXPECT_TRUE(shellOutput(script.str())) << "sqlite3 is needed";
+    EXPECT_GT(readFile(journal).size(), 512u) << "no journal was caught";
+    // Where the run's user can read it, as a planter would leave it.
+    EXPECT_EQ(::chmod(errors.path().c_str(), 0755), 0);
+    EXPECT_EQ(::chmod(journal.c_str(), 0644), 0);
+    return journal;
+  }
+
   // A small tmpfs over the program's directory, with the program on it.
   void mountSmallDisk() {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
@@ -625,6 +647,20 @@ const Fault kFaults[] = {
      [](HistoryFaultTest&) {
        if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
      }},
+    {"a FIFO where the journal goes: it is no journal, and nothing waits for it",
+     [](HistoryFaultTest& t) {
+       ASSERT_EQ(::mkfifo((t.databasePath() + "-journal").c_str(), 0666), 0);
+       EXPECT_EQ(t.run({"history"}).exitCode, 0);
+     },
+     [](HistoryFaultTest& t) { ::unlink((t.databasePath() + "-journal").c_str()); }, "", false,
+     false, false, true},
+    {"a hot journal of another history, linked where the journal goes: never played back",
+     [](HistoryFaultTest& t) {
+       const std::string journal = t.hotJournalOfAnotherHistory();
+       ASSERT_EQ(::symlink(journal.c_str(), (t.databasePath() + "-journal").c_str()), 0);
+     },
+     [](HistoryFaultTest& t) { ::unlink((t.databasePath() + "-journal").c_str()); }, "", false,
+     false, false, true},
     {"another program's database",
      [](HistoryFaultTest& t) {
        t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
