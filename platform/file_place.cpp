@@ -12,12 +12,14 @@ namespace {
 constexpr int kMaxLinksFollowed = 40;
 constexpr mode_t kNewDirectoryMode = 0700;
 
-// A link that another user planted in a shared sticky directory.
-bool plantedByAnother(const std::string& link, const struct stat& linkStatus) {
+// Whether a link in the directory of `link` can only have been put there by
+// this user or root: the directory is theirs and no one else may write it.
+// Anywhere else another user could have made the link, or swapped it since.
+bool linkTrusted(const std::string& link) {
   struct stat directory = {};
-  if (::stat(directoryOf(link).c_str(), &directory) != 0) return true;
-  const bool sharedSticky = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & 0002) != 0;
-  return sharedSticky && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != directory.st_uid;
+  if (::stat(directoryOf(link).c_str(), &directory) != 0) return false;
+  const bool owner = directory.st_uid == ::geteuid() || directory.st_uid == 0;
+  return owner && (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 int openDirectory(const std::string& path) {
@@ -52,7 +54,7 @@ std::string followLinks(const std::string& path) {
   for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
     struct stat status = {};
     if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-    if (plantedByAnother(current, status)) return current;
+    if (!linkTrusted(current)) return current;
     std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
     const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return current;

@@ -33,9 +33,10 @@ class FilePlace {
 
 // The path that `path` finally names once every symlink in its last element
 // is followed (at most 40); `path` itself when it is no symlink or missing.
-// Like the kernel's protected_symlinks, a link in a sticky directory that
-// others may write is followed only when this process's user or the
-// directory's owner made it; such a link is taken as the file itself.
+// A link is followed only where the directory that holds it belongs to this
+// process's user or root and no one else may write it (the rule of the
+// kernel's protected_symlinks for sticky directories, for every directory);
+// any other link is taken as the file itself, which no open follows.
 std::string followLinks(const std::string& path);
 
 // The directory part of `path`: "." for a bare name.
