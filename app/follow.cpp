@@ -103,7 +103,7 @@ PollResult pollStation(const RunSettings& settings, const StoreLocation& locatio
                        const OutputFormat& format, RunNotices& notices,
                        const FetchTimeLimits& fetchLimits) {
   const FetchBudget budget = runFetchBudget(fetchLimits);
-  PlaylistStore store(location.directory, location.createDirectory);
+  PlaylistStore store(location.directory, location.createDirectory, location.refusal.empty());
   std::ostringstream block;
   // A history that cannot be written keeps the songs for a later poll; the
   // process goes on either way.

@@ -59,6 +59,10 @@ int takePath(int argc, char** argv, const StoreLocation& location, PlaylistStore
     return 0;
   }
   if (path == ProgramPath::history) {
+    if (!location.refusal.empty()) {
+      std::cerr << location.refusal;
+      return 1;
+    }
     return printHistory(location.directory.string(), settings, format);
   }
   // Each poll loads and saves a store of its own, as a run does.
@@ -79,7 +83,7 @@ int runProgram(int argc, char** argv, const ProgramLimits& limits) {
   try {
     StoreLocation location = storeLocation();
     location.saveLockWait = limits.saveLockWait;
-    PlaylistStore store(location.directory, location.createDirectory);
+    PlaylistStore store(location.directory, location.createDirectory, location.refusal.empty());
     bool ranStation = false;
     try {
       status = takePath(argc, argv, location, store, limits, budget, ranStation);

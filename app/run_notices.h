@@ -13,7 +13,7 @@
 
 class RunNotices {
  public:
-  enum class Topic { store, history, lock };
+  enum class Topic { store, history, lock, stateDirectory };
 
   explicit RunNotices(std::ostream& out) : out_(out) {}
 
@@ -25,5 +25,5 @@ class RunNotices {
 
  private:
   std::ostream& out_;
-  std::array<std::optional<std::string>, 3> said_;
+  std::array<std::optional<std::string>, 4> said_;
 };

@@ -18,6 +18,9 @@ namespace {
 constexpr const char* kStateSubdirectory = "VantiroPlaylist";
 const std::string kSaveFailedText = "VantiroPlaylist: the new songs could not be saved in ";
 const std::string kSavedAgainText = "VantiroPlaylist: the new songs are saved again in ";
+const std::string kStateRefusedText = "VantiroPlaylist: not using the state directory ";
+const std::string kStateRefusedConsequence =
+    "; this run keeps no store and no history and only prints the station's songs\n";
 const std::string kLockRefusedText = "VantiroPlaylist: not using the lock file ";
 const std::string kLockRefusedReason =
     ", a link or a file of a user who may not write the store; this user's runs lock a lock "
@@ -48,11 +51,25 @@ StoreLocation storeLocation() {
   }
   const std::string state = userStateDirectory();
   if (state.empty()) return location;
-  return {boost::filesystem::path(state) / kStateSubdirectory, true};
+  StoreLocation inState{boost::filesystem::path(state) / kStateSubdirectory, true};
+  for (const std::string& directory : {state, inState.directory.string()}) {
+    const std::string why = stateDirectoryRefusal(directory);
+    if (!why.empty()) {
+      inState.refusal = kStateRefusedText + directory + ", which " + why + kStateRefusedConsequence;
+      break;
+    }
+  }
+  return inState;
 }
 
 SaveOutcome saveAtEndOfRun(PlaylistStore& store, const StoreLocation& location, bool takeInPending,
                            RunNotices& notices) {
+  if (!location.refusal.empty()) {
+    if (store.changed()) {
+      notices.failed(RunNotices::Topic::stateDirectory, location.refusal, location.refusal);
+    }
+    return SaveOutcome::unchanged;
+  }
   const SaveOutcome saved = store.save(takeInPending, location.saveLockWait);
   if (!store.refusedLockFile().empty()) {
     notices.failed(RunNotices::Topic::lock, store.refusedLockFile(),
@@ -82,6 +99,10 @@ std::string historyOutcomeLine(const HistoryOutcome& outcome, const std::string&
 
 bool recordRunInHistory(const StoreLocation& location, const PageSongs& songs,
                         const std::optional<std::string>& show, bool strict, RunNotices& notices) {
+  if (!location.refusal.empty()) {
+    notices.failed(RunNotices::Topic::stateDirectory, location.refusal, location.refusal);
+    return false;
+  }
   const std::string directory = location.directory.string();
   const std::string path = historyDatabasePath(directory);
   const HistoryOutcome outcome =

@@ -20,6 +20,11 @@
 struct StoreLocation {
   boost::filesystem::path directory;
   bool createDirectory = false;
+  // Where the state directory was needed but is not to be trusted (another
+  // user's, or one that others may write): the line that says so, ending
+  // with a line end; empty otherwise. Such a run keeps no store and no
+  // history: it only prints what the station plays.
+  std::string refusal = std::string();
   // How long a save waits for the store's lock.
   std::chrono::milliseconds saveLockWait = kSaveLockWait;
 };

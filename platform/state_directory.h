@@ -17,3 +17,10 @@ bool canCreateIn(const std::string& directory);
 // the home directory of the user's password entry followed by .local/state.
 // Empty when none is known.
 std::string userStateDirectory();
+
+// Why `directory` may not hold this user's state, or empty where it may: a
+// directory missing (the program makes it, with mode 0700) or one of this
+// process's user's own that no one else may write. Anything else ("belongs
+// to user 1000", "may be written by others", "is no directory") could be read or
+// swapped by someone else, also for root in another user's environment.
+std::string stateDirectoryRefusal(const std::string& directory);

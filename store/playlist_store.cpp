@@ -66,11 +66,14 @@ bool operator==(const StoredEntries& a, const std::vector<PlaylistEntry>& b) {
 
 bool operator==(const StoredEntries& a, const StoredEntries& b) { return sameEntries(a, b); }
 
-PlaylistStore::PlaylistStore(const boost::filesystem::path& directory, bool createDirectory)
+PlaylistStore::PlaylistStore(const boost::filesystem::path& directory, bool createDirectory,
+                             bool keepsFile)
     : filePath_((directory / kStoreFileName).generic_string()),
       place_(filePath_),
-      createDirectory_(createDirectory) {
-  FileRead read = place_.isOpen() ? readFileAt(place_.directory(), place_.name()) : FileRead();
+      createDirectory_(createDirectory),
+      keepsFile_(keepsFile) {
+  FileRead read =
+      place_.isOpen() && keepsFile ? readFileAt(place_.directory(), place_.name()) : FileRead();
   loadedWhole_ = read.outcome != FileReadOutcome::failed;
   loaded_ = read.identity;
   records_ = std::move(read.bytes);
@@ -119,6 +122,7 @@ bool PlaylistStore::add(const std::string& time, const std::string& artist,
 SaveOutcome PlaylistStore::save(bool takeInPending, std::chrono::milliseconds lockWait) {
   if (saveDone_) return saveOutcome_;
   saveDone_ = true;
+  if (!keepsFile_) return saveOutcome_ = SaveOutcome::unchanged;
   if (!changed_) {
     // Nothing of this run can be lost here, so how it ends is not told.
     if (takeInPending && loadedWhole_ && pendingWaiting()) {

@@ -137,7 +137,10 @@ class PlaylistStore {
   // failure, and such a file is never written over. The file's place is
   // resolved here, symlinks and all, and the save writes only that file.
   // With `createDirectory`, a missing directory is made by the first save.
-  explicit PlaylistStore(const boost::filesystem::path& directory, bool createDirectory = false);
+  // Without `keepsFile` the store is this run's alone: nothing is read, and
+  // nothing is ever saved.
+  explicit PlaylistStore(const boost::filesystem::path& directory, bool createDirectory = false,
+                         bool keepsFile = true);
   ~PlaylistStore();
 
   PlaylistStore(const PlaylistStore&) = delete;
@@ -199,6 +202,7 @@ class PlaylistStore {
   bool loadedWhole_ = true;
   bool changed_ = false;
   bool checkingDuplicates_ = true;
+  bool keepsFile_ = true;
   bool saveDone_ = false;
   SaveOutcome saveOutcome_ = SaveOutcome::unchanged;
   std::int64_t runClock_ = 0;  // when this run added its first song

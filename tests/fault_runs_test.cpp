@@ -278,7 +278,7 @@ TEST_F(FaultRunTest, StoreInADirectoryThatIsNotWritableStaysAsItWas) {
   if (root && !canRunAsNobody()) GTEST_SKIP() << "running as root without setpriv";
   if (root) options.prefix = kAsNobody;
   TempDir state;
-  ASSERT_EQ(::chmod(state.path().c_str(), 0777), 0);
+  makeStateDirectoryOf(state.path(), root ? 65534 : ::geteuid());
   options.prefix.insert(options.prefix.end(), {"env", "XDG_STATE_HOME=" + state.path()});
   StationSimulator station({kStationPages});
   const std::vector<PlaylistEntry> stored = history(5, 10);

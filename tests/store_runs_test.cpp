@@ -364,7 +364,7 @@ TEST_F(StoreRunsTest, StoreGoesToTheStateDirectoryWhereNoneCanBeKeptBesideThePro
   }
   StationSimulator station({kFixtures + "/station"});
   TempDir state;
-  ASSERT_EQ(::chmod(state.path().c_str(), 0777), 0);
+  makeStateDirectoryOf(state.path(), asUser.empty() ? ::geteuid() : 65534);
   const std::string xdgStore = state.file("xdg/VantiroPlaylist/playlists");
   const std::string homeStore = state.file("home/.local/state/VantiroPlaylist/playlists");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
@@ -391,6 +391,69 @@ TEST_F(StoreRunsTest, StoreGoesToTheStateDirectoryWhereNoneCanBeKeptBesideThePro
     const ProcessResult listed = run({"list"});
     EXPECT_NE(listed.output.find("00:41"), std::string::npos) << c.name;
   }
+  EXPECT_FALSE(fileExists(storePath()));
+  ::chmod(dir.path().c_str(), 0755);
+}
+
+TEST_F(StoreRunsTest, AStateDirectoryOthersCouldSwapIsNotUsedAndTheRunOnlyPrints) {
+  std::vector<std::string> asUser;
+  uid_t user = ::geteuid();
+  if (user == 0) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "root may write every directory; needs setpriv";
+    asUser = kAsNobody;
+    user = 65534;
+  }
+  StationSimulator station({kFixtures + "/station"});
+  TempDir state;
+  makeStateDirectoryOf(state.path(), user);
+  TempDir shared;
+  makeStateDirectoryOf(shared.path(), user);
+  ASSERT_EQ(::chmod(shared.path().c_str(), 0777), 0);
+  TempDir errors;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  struct Case {
+    const char* name;
+    std::string state;  // XDG_STATE_HOME
+    std::string refused;
+    std::string why;
+  };
+  std::vector<Case> cases = {
+      {"one that others may write", shared.path(), shared.path(), "may be written by others"},
+      {"another user's", "/", "/", "belongs to user 0"},
+      {"one to be made in a directory others may write", shared.file("xdg"), shared.file("xdg"),
+       "would be made in " + shared.path() + ", which may be written by others"},
+  };
+  if (!asUser.empty()) {
+    // The program's own directory in the user's state directory, made by root.
+    ASSERT_EQ(::mkdir(state.file("VantiroPlaylist").c_str(), 0700), 0);
+    cases.push_back({"its own directory, another user's", state.path(),
+                     state.file("VantiroPlaylist"), "belongs to user 0"});
+  }
+  for (const Case& c : cases) {
+    options.prefix = asUser;
+    options.prefix.insert(options.prefix.end(), {"env", "XDG_STATE_HOME=" + c.state});
+    options.errorFile = errors.file("stderr");
+    const std::string line = "VantiroPlaylist: not using the state directory " + c.refused +
+                             ", which " + c.why +
+                             "; this run keeps no store and no history and only prints the "
+                             "station's songs\n";
+    for (int i = 0; i < 2; ++i) {
+      // Nothing is kept, so the second run finds the same songs new.
+      const ProcessResult result = run({"station", station.host()});
+      EXPECT_EQ(result.exitCode, 0) << c.name;
+      EXPECT_EQ(result.output, "Nachtexpress mit Mara\n" + std::string(kPlaylistLines)) << c.name;
+      EXPECT_EQ(readFile(errors.file("stderr")), line) << c.name;
+    }
+    EXPECT_EQ(run({"history"}).exitCode, 1) << c.name;
+    EXPECT_EQ(readFile(errors.file("stderr")), line) << c.name;
+    const ProcessResult listed = run({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << c.name;
+    EXPECT_EQ(listed.output, "") << c.name;
+    EXPECT_FALSE(fileExists(shared.file("VantiroPlaylist"))) << c.name;
+    EXPECT_FALSE(fileExists(shared.file("xdg"))) << c.name;
+    EXPECT_FALSE(fileExists(state.file("VantiroPlaylist/playlists"))) << c.name;
+  }
+  options.errorFile.clear();
   EXPECT_FALSE(fileExists(storePath()));
   ::chmod(dir.path().c_str(), 0755);
 }

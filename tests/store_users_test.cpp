@@ -308,7 +308,7 @@ TEST_F(StoreUsersTest, AStoreOfRootsBesideAnInstalledCopyIsNotAnotherUsersStore)
   // Installed as a package would be: root's directory, which others may read.
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   TempDir state;
-  ASSERT_EQ(::chmod(state.path().c_str(), 0777), 0);
+  makeStateDirectoryOf(state.path(), kNobody);
   const std::string stateStore = state.file("VantiroPlaylist/playlists");
   const std::string history = dir.file("history.sqlite");
   const struct {

@@ -1,8 +1,10 @@
 #include "tests/support/fault_run_support.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,6 +43,13 @@ bool canRunAsNobody() {
 
 const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
                                             "--clear-groups"};
+
+void makeStateDirectoryOf(const std::string& directory, uid_t user) {
+  if (user != ::geteuid()) {
+    ASSERT_EQ(::chown(directory.c_str(), user, user), 0) << directory;
+  }
+  ASSERT_EQ(::chmod(directory.c_str(), 0700), 0) << directory;
+}
 
 std::string repeated(const std::string& unit, std::size_t totalBytes) {
   std::string text;

@@ -2,6 +2,8 @@
 // Helpers that the fault runs of the built program share: how the tests were
 // built, large hostile inputs, and what a run left beside the program.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ bool builtWithAddressSanitizer();
 bool canRunAsNobody();
 // The prefix that runs a program as nobody, with no groups.
 extern const std::vector<std::string> kAsNobody;
+
+// Makes `directory` a state directory the program trusts for a run as
+// `user`: that user's own, with mode 0700 (given to the user by root).
+void makeStateDirectoryOf(const std::string& directory, uid_t user);
 
 // `unit` again and again until the text holds at least `totalBytes` bytes.
 std::string repeated(const std::string& unit, std::size_t totalBytes);
