@@ -60,11 +60,13 @@ bool isUnderInvalid(const char* host) {
 
 namespace {
 
-// The first IPv4 address that getaddrinfo gives for `host`.
-bool lookUpIpv4(const char* host, std::uint32_t& address) {
+// The first IPv4 address that getaddrinfo gives for `host`; with
+// AI_NUMERICHOST in `flags`, `host` read as address text alone, without a lookup.
+bool firstIpv4(const char* host, int flags, std::uint32_t& address) {
   addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
@@ -72,18 +74,7 @@ bool lookUpIpv4(const char* host, std::uint32_t& address) {
   return true;
 }
 
-// `host` read as IPv4 address text by the resolver itself, without a lookup.
-bool readNumericAddress(const char* host, std::uint32_t& address) {
-  addrinfo hints = {};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICHOST;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-  ::freeaddrinfo(found);
-  return true;
-}
+bool lookUpIpv4(const char* host, std::uint32_t& address) { return firstIpv4(host, 0, address); }
 
 // One name lookup, shared by the thread that makes it and the caller that
 // waits for it; whichever of them goes last frees it.
@@ -192,7 +183,7 @@ bool resolveIpv4(const char* host, std::uint32_t& address, milliseconds limit) {
   // of numbers that it cannot read so is no name a name server could know,
   // so it is never sent to one.
   if (isNumericHost(host)) {
-    if (!readNumericAddress(host, address)) return false;
+    if (!firstIpv4(host, AI_NUMERICHOST, address)) return false;
   } else if (!lookUpIpv4Within(host, limit, address)) {
     return false;
   }
