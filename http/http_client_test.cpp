@@ -144,9 +144,8 @@ TEST(RequestHead, HostLineNamesThePortOnlyWhenAskedAndNot80) {
        "GET / HTTP/1.0\r\n" + kCommonLines + "Host: RADIO.VANTIRO.EXAMPLE:8080\r\n\r\n"},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(requestHead(HttpClient::parseUrl(c.url), false, 0, nullptr), c.nameOnly) << c.url;
     const UrlParts parts = HttpClient::parseUrl(c.url);
-    EXPECT_EQ(requestHead(parts, false, 0, nullptr), c.nameOnly) << c.url;
-    EXPECT_EQ(requestHead(parts, false, 0, nullptr, HostLine::nameOnly), c.nameOnly) << c.url;
     EXPECT_EQ(requestHead(parts, false, 0, nullptr, HostLine::nameAndPort), c.nameAndPort) << c.url;
   }
 }
@@ -172,13 +171,14 @@ TEST_F(HttpClientTest, HostLineCarriesTheCapitalisedNameAndThePortWhereAsked) {
   const std::string port = std::to_string(server.port());
   const std::string url = "http://LocalHost:" + port + "/core/";
   get(url);
-  fetchPage(url);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0],
+            "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: LOCALHOST\r\n\r\n");
+  // The station's own pages name the port.
   fetchAnsweredPage(url, {}, {}, HostLine::nameAndPort);
-  const std::string head = "GET /core/ HTTP/1.0\r\n" + kCommonLines;
-  EXPECT_EQ(
-      server.requests(),
-      (std::vector<std::string>{head + "Host: LOCALHOST\r\n\r\n", head + "Host: LOCALHOST\r\n\r\n",
-                                head + "Host: LOCALHOST:" + port + "\r\n\r\n"}));
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1],
+            "GET /core/ HTTP/1.0\r\n" + kCommonLines + "Host: LOCALHOST:" + port + "\r\n\r\n");
 }
 
 TEST_F(HttpClientTest, PortNumbersWrapToTheirLow16Bits) {

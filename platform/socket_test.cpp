@@ -52,14 +52,21 @@ struct Listener {
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
 TEST(ResolveIpv4, ReadsAddressTextAsTheResolverDoesAndRefusesWhatIsNoAddress) {
-  // Address text in the forms the resolver reads: octal, hex, parts left out.
+  {
+    std::uint32_t address = 0;
+    ASSERT_TRUE(resolveIpv4("127.0.0.1", address));
+    EXPECT_EQ(address, kLoopback);
+    ASSERT_TRUE(resolveIpv4("127.0.0.10", address));
+    EXPECT_EQ(address, htonl(0x7F00000A));
+  }
+  // Address text in the other forms the resolver reads: octal, hex, parts left out.
   const struct {
     const char* host;
     std::uint32_t address;
-  } resolved[] = {
-      {"127.0.0.1", 0x7F000001},    {"127.0.0.10", 0x7F00000A}, {"127.0.0.010", 0x7F000008},
-      {"127.0.0.0001", 0x7F000001}, {"0x7f.0.0.1", 0x7F000001}, {"0X7F000001", 0x7F000001},
-      {"2130706433", 0x7F000001},   {"127.1", 0x7F000001},      {"255.255.255.255", 0xFFFFFFFF}};
+  } resolved[] = {{"127.0.0.010", 0x7F000008},    {"127.0.0.0001", 0x7F000001},
+                  {"0x7f.0.0.1", 0x7F000001},     {"0X7F000001", 0x7F000001},
+                  {"2130706433", 0x7F000001},     {"127.1", 0x7F000001},
+                  {"255.255.255.255", 0xFFFFFFFF}};
   for (const auto& c : resolved) {
     std::uint32_t address = 0;
     EXPECT_TRUE(resolveIpv4(c.host, address)) << '"' << c.host << '"';
