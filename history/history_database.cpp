@@ -180,8 +180,7 @@ int accessForSqlite(sqlite3_vfs* vfs, const char* path, int flags, int* result) 
   if (flags == SQLITE_ACCESS_EXISTS && !database.empty()) {
     CheckedFileRule rule;
     rule.trustedBeside = database;
-    struct stat status = {};
-    if (!presentAndTrusted(path, rule, status)) {
+    if (!presentAndTrusted(path, rule)) {
       *result = 0;
       return SQLITE_OK;
     }

@@ -10,13 +10,6 @@
 
 namespace {
 
-bool ownerTrusted(uid_t owner, const CheckedFileRule& rule) {
-  if (rule.trustedBeside.empty() || owner == ::geteuid() || owner == 0) return true;
-  struct stat reference = {};
-  return ::stat(rule.trustedBeside.c_str(), &reference) == 0 &&
-         (owner == reference.st_uid || userMayWrite(owner, reference));
-}
-
 // 0 when a file of this status is what `rule` asks, else the errno that says why not.
 int refusal(const struct stat& status, int flags, const CheckedFileRule& rule) {
   if (S_ISLNK(status.st_mode)) return ELOOP;
@@ -25,7 +18,9 @@ int refusal(const struct stat& status, int flags, const CheckedFileRule& rule) {
   if (S_ISCHR(status.st_mode)) return rule.deviceToo && readOnly ? 0 : EINVAL;
   if (!S_ISREG(status.st_mode)) return EINVAL;
   if (rule.oneLink && status.st_nlink != 1) return EMLINK;
-  return ownerTrusted(status.st_uid, rule) ? 0 : EACCES;
+  return rule.trustedBeside.empty() || ownerTrustedBeside(status.st_uid, rule.trustedBeside)
+             ? 0
+             : EACCES;
 }
 
 }  // namespace
@@ -42,6 +37,7 @@ int openChecked(const char* path, int flags, mode_t mode, const CheckedFileRule&
   return -1;
 }
 
-bool presentAndTrusted(const char* path, const CheckedFileRule& rule, struct stat& status) {
+bool presentAndTrusted(const char* path, const CheckedFileRule& rule) {
+  struct stat status = {};
   return ::lstat(path, &status) == 0 && refusal(status, O_RDONLY, rule) == 0;
 }

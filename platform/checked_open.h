@@ -35,5 +35,5 @@ struct CheckedFileRule {
 int openChecked(const char* path, int flags, mode_t mode, const CheckedFileRule& rule);
 
 // Whether `path` names, without a link followed, a file that openChecked
-// with `rule` would keep; `status` then holds its status.
-bool presentAndTrusted(const char* path, const CheckedFileRule& rule, struct stat& status);
+// with `rule` would keep.
+bool presentAndTrusted(const char* path, const CheckedFileRule& rule);

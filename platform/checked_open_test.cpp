@@ -91,8 +91,7 @@ TEST(CheckedOpen, KeepsOnlyARegularFileWithOneNameAndNeverWaits) {
     const std::string path = dir.file("planted");
     c.make(path);
     EXPECT_EQ(openOutcome(path, c.flags, c.rule), c.outcome) << c.name;
-    struct stat status = {};
-    EXPECT_EQ(presentAndTrusted(path.c_str(), c.rule, status), c.trusted) << c.name;
+    EXPECT_EQ(presentAndTrusted(path.c_str(), c.rule), c.trusted) << c.name;
     ::unlink(path.c_str());
     ::rmdir(path.c_str());
     ::unlink(dir.file("made").c_str());
@@ -128,8 +127,7 @@ TEST(CheckedOpen, AnotherUsersFileIsKeptOnlyWhereTheReferenceLetsThatUserWrite) 
     CheckedFileRule rule;
     rule.trustedBeside = c.trustedBeside;
     EXPECT_EQ(openOutcome(path, O_RDWR, rule), c.outcome) << c.name;
-    struct stat status = {};
-    EXPECT_EQ(presentAndTrusted(path.c_str(), rule, status), c.outcome == 0) << c.name;
+    EXPECT_EQ(presentAndTrusted(path.c_str(), rule), c.outcome == 0) << c.name;
   }
 }
 

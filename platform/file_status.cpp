@@ -75,15 +75,17 @@ bool userMayWrite(uid_t user, const struct stat& file) {
   return (file.st_mode & S_IWOTH) != 0;
 }
 
-bool absentOrTrustedBeside(const std::string& path, const std::string& reference) {
-  struct stat entry = {};
-  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
-  if (!S_ISREG(entry.st_mode)) return false;
-  const uid_t owner = entry.st_uid;
+bool ownerTrustedBeside(uid_t owner, const std::string& reference) {
   if (owner == ::geteuid() || owner == 0) return true;
   struct stat file = {};
   return ::stat(reference.c_str(), &file) == 0 &&
          (owner == file.st_uid || userMayWrite(owner, file));
+}
+
+bool absentOrTrustedBeside(const std::string& path, const std::string& reference) {
+  struct stat entry = {};
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  return S_ISREG(entry.st_mode) && ownerTrustedBeside(entry.st_uid, reference);
 }
 
 mode_t readableByWritersOnly(mode_t mode) {

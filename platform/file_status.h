@@ -30,9 +30,13 @@ bool mayWrite(const std::string& path);
 // by the owner's bits for its owner, the group's for a member, else the others'.
 bool userMayWrite(uid_t user, const struct stat& file);
 
-// Whether `path` names nothing, or a regular file (not a link) that a user
-// who may write `reference` made: this process's user, root, the owner of
-// `reference`, or a user whom its mode and group let write it.
+// Whether a file of `owner` beside `reference` may be trusted: it is this
+// process's user's or root's, or `reference` names a file of that owner's or
+// one whose mode and group let that owner write it.
+bool ownerTrustedBeside(uid_t owner, const std::string& reference);
+
+// Whether `path` names nothing, or a regular file (not a link) whose owner
+// ownerTrustedBeside trusts.
 bool absentOrTrustedBeside(const std::string& path, const std::string& reference);
 
 // The write bits of `mode`, and each read bit only where the same class may
