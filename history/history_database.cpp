@@ -9,6 +9,7 @@
 
 #include "platform/checked_open.h"
 #include "platform/clock.h"
+#include "platform/file_place.h"
 #include "platform/file_status.h"
 #include "platform/state_directory.h"
 
@@ -353,7 +354,8 @@ std::int64_t limitOf(const HistoryFilter& filter) {
 bool writableByThisProcess(const std::string& path) {
   sqlite3* probe = nullptr;
   const bool writable =
-      sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) == SQLITE_OK &&
       sqlite3_db_readonly(probe, "main") == 0;
   sqlite3_close_v2(probe);
   return writable;
@@ -416,10 +418,17 @@ const char* historyFaultText(HistoryFault fault) {
   return "could not be written";
 }
 
-HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
+HistoryDatabase::HistoryDatabase(const std::string& givenPath, Access access,
                                  std::chrono::milliseconds wait)
     : busyWait_(wait) {
   useCheckedFiles();
+  // A link left where the file goes is one that others could have made: it
+  // is not followed, here nor by SQLite (SQLITE_OPEN_NOFOLLOW below).
+  const std::string path = resolvedPath(givenPath);
+  if (isSymbolicLink(path)) {
+    fail(HistoryFault::unreadable);
+    return;
+  }
   const PathStatus status = pathStatus(path);
   if (status.exists && !status.regular) {
     fail(HistoryFault::unreadable);
@@ -465,7 +474,8 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
                        headerSaysCurrent(fileHead(path, kHeaderBytes));
   const bool asItLies = !hasWal && (access == Access::write || !writableByThisProcess(path));
   if (!current && status.exists && (status.size > 0 || access == Access::read)) {
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (asItLies ? SQLITE_OPEN_URI : 0);
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
+                      (asItLies ? SQLITE_OPEN_URI : 0);
     const std::string name = asItLies ? asItLiesUri(path) : path;
     if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       fail();
@@ -485,9 +495,10 @@ HistoryDatabase::HistoryDatabase(const std::string& path, Access access,
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
-  if (sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(
+          path.c_str(), &db_,
+          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+          nullptr) != SQLITE_OK) {
     {
       fail();
       return;

@@ -139,9 +139,10 @@ class HistoryDatabase {
  public:
   enum class Access { read, write };
 
-  // Opens the database at `path`; for writing it is created when missing.
-  // Reading a missing file fails. Waits up to `wait` for another connection.
-  HistoryDatabase(const std::string& path, Access access, std::chrono::milliseconds wait);
+  // Opens the database at `givenPath`; for writing it is created when
+  // missing. Reading a missing file fails, and so does a link left where the
+  // file goes (resolvedPath). Waits up to `wait` for another connection.
+  HistoryDatabase(const std::string& givenPath, Access access, std::chrono::milliseconds wait);
   ~HistoryDatabase();
   HistoryDatabase(const HistoryDatabase&) = delete;
   HistoryDatabase& operator=(const HistoryDatabase&) = delete;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +63,15 @@ std::string followLinks(const std::string& path) {
     current = target[0] == '/' ? target : directoryOf(current) + "/" + target;
   }
   return current;
+}
+
+std::string resolvedPath(const std::string& path) {
+  const std::string target = followLinks(path);
+  char* directory = ::realpath(directoryOf(target).c_str(), nullptr);
+  if (directory == nullptr) return target;
+  const std::string real(directory);
+  std::free(directory);
+  return (real == "/" ? real : real + "/") + fileNameOf(target);
 }
 
 FilePlace::FilePlace(const std::string& path) {

@@ -39,6 +39,11 @@ class FilePlace {
 // any other link is taken as the file itself, which no open follows.
 std::string followLinks(const std::string& path);
 
+// `path` with its last element's links followed as followLinks follows them
+// and the links of its directory resolved, so that opening it follows no
+// link: the last element is a link still only where followLinks left one.
+std::string resolvedPath(const std::string& path);
+
 // The directory part of `path`: "." for a bare name.
 std::string directoryOf(const std::string& path);
 

@@ -23,6 +23,11 @@ PathStatus pathStatus(const std::string& path) {
   return result;
 }
 
+bool isSymbolicLink(const std::string& path) {
+  struct stat status = {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 std::string fileHead(const std::string& path, std::size_t bytes) {
   // Without blocking, so that a FIFO in the file's place never holds a run up.
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -18,6 +18,9 @@ struct PathStatus {
 
 PathStatus pathStatus(const std::string& path);
 
+// Whether `path` itself is a symbolic link.
+bool isSymbolicLink(const std::string& path);
+
 // Up to `bytes` bytes from the start of a regular file, symlinks followed as
 // opening it follows them; fewer where the file is shorter, none where it
 // cannot be read or is no regular file.

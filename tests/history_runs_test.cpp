@@ -661,6 +661,22 @@ const Fault kFaults[] = {
      },
      [](HistoryFaultTest& t) { ::unlink((t.databasePath() + "-journal").c_str()); }, "", false,
      false, false, true},
+    {"a link where the history goes, to an empty file of the user's, in a directory all may "
+     "write: not followed",
+     [](HistoryFaultTest& t) {
+       ASSERT_EQ(::chmod(t.dir.path().c_str(), 0777), 0);
+       t.replaceDatabase("");
+       ASSERT_EQ(::rename(t.databasePath().c_str(), t.dir.file("empty").c_str()), 0);
+       ASSERT_EQ(::symlink(t.dir.file("empty").c_str(), t.databasePath().c_str()), 0);
+     },
+     [](HistoryFaultTest& t) {
+       EXPECT_EQ(readFile(t.dir.file("empty")), "") << "the link was followed";
+       ::unlink(t.databasePath().c_str());
+       ::unlink(t.dir.file("empty").c_str());
+       t.putDatabaseBack();
+       ASSERT_EQ(::chmod(t.dir.path().c_str(), 0755), 0);
+     },
+     "cannot be opened or read", true, true},
     {"another program's database",
      [](HistoryFaultTest& t) {
        t.replaceDatabase(t.sqliteFile("CREATE TABLE songs(x); INSERT INTO songs VALUES (1);"));
